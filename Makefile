@@ -1,0 +1,42 @@
+# The two commands a new user needs: `make run` and `make test`.
+BUILD    ?= build
+ASAN     ?= build-asan
+JOBS     ?= $(shell nproc 2>/dev/null || echo 2)
+RUNDIR   ?= $(BUILD)/run
+PREFIX   ?= /usr/local
+
+.PHONY: all vantrell run test test-asan bench fuzz install clean
+
+all: vantrell
+
+$(BUILD)/CMakeCache.txt:
+	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo
+
+vantrell: $(BUILD)/CMakeCache.txt
+	cmake --build $(BUILD) -j $(JOBS)
+
+# Runs the door in local mode on a fresh copy of example/, so the shipped
+# sample files are never changed.
+run: vantrell
+	rm -rf $(RUNDIR) && mkdir -p $(RUNDIR) && cp -R example/. $(RUNDIR)/
+	cd $(RUNDIR) && MX_HOME=$(CURDIR)/$(RUNDIR) $(CURDIR)/$(BUILD)/vantrell /N1
+
+test: vantrell
+	cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
+
+test-asan:
+	cmake -S . -B $(ASAN) -DCMAKE_BUILD_TYPE=Debug -DVANTRELL_SANITIZE=ON
+	cmake --build $(ASAN) -j $(JOBS)
+	cd $(ASAN) && ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1 \
+	  ctest --output-on-failure -j $(JOBS)
+
+bench: vantrell
+	@if [ -x $(BUILD)/bench/vantrell_bench ]; then $(BUILD)/bench/vantrell_bench; else echo "no benchmarks built"; fi
+
+install: vantrell
+	install -d $(DESTDIR)$(PREFIX)/bin $(DESTDIR)$(PREFIX)/share/vantrell/example
+	install -m 755 $(BUILD)/vantrell $(DESTDIR)$(PREFIX)/bin/vantrell
+	cp -R example/. $(DESTDIR)$(PREFIX)/share/vantrell/example/
+
+clean:
+	rm -rf $(BUILD) $(ASAN)

@@ -1,0 +1,4 @@
+// STUB: the announcement arrives with the message-base work.
+#include "app/announcement.h"
+
+void PostAnnouncement() {}

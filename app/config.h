@@ -1,0 +1,4 @@
+// VANTRELL.CFG: the three settings (board, drop-file directory, message base).
+#pragma once
+
+void ReadConfig();

@@ -1,0 +1,80 @@
+// The sysop's local 80 x 25 screen: a cell buffer (code page 437 character and
+// attribute), a cursor and a current colour. Only the console changes it; the
+// renderer draws its changed cells on the local terminal.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+constexpr int kScreenRows = 25;
+constexpr int kScreenColumns = 80;
+
+struct Cell {
+  std::uint8_t ch = ' ';
+  std::uint8_t attr = 0x07;  // low 4 bits foreground, 3 bits background, top bit blink
+  friend bool operator==(const Cell&, const Cell&) = default;
+};
+
+class ScreenBuffer {
+ public:
+  // Rows and columns are 1-based; positions outside read as a blank cell and
+  // writes there are dropped.
+  Cell At(int row, int column) const;
+  void Set(int row, int column, Cell cell);
+  // The characters of one row (80 bytes, code page 437).
+  std::string RowText(int row) const;
+  // All rows, one per line; with attributes each cell is followed by its
+  // attribute in hex in a second line per row.
+  std::string Dump(bool with_attributes = false) const;
+  friend bool operator==(const ScreenBuffer&, const ScreenBuffer&) = default;
+
+ private:
+  std::array<Cell, kScreenRows * kScreenColumns> cells_{};
+};
+
+class LocalScreen {
+ public:
+  ScreenBuffer& Cells() { return cells_; }
+  const ScreenBuffer& Cells() const { return cells_; }
+  int Row() const { return row_; }        // 1-based
+  int Column() const { return column_; }  // 1-based
+  // Outside columns 1-80 or rows 1-25 the move is ignored.
+  void MoveTo(int row, int column);
+  std::uint8_t Attr() const { return attr_; }
+  void SetAttr(std::uint8_t attr) { attr_ = attr; }
+  // A foreground of 16 or more means blink.
+  void SetColors(int foreground, int background);
+  // One character at the cursor: CR, LF (scrolls the whole screen at the
+  // bottom), BS and BEL act; everything else is a glyph.
+  void Put(std::uint8_t c);
+  void ClearScreen();   // whole screen, cursor to 1,1
+  void ClearToEndOfLine();
+  void Beep() { ++beeps_; }
+  int Beeps() const { return beeps_; }
+  void Reset();
+
+ private:
+  ScreenBuffer cells_;
+  int row_ = 1;
+  int column_ = 1;
+  std::uint8_t attr_ = 0x07;
+  int beeps_ = 0;
+};
+
+// The process-wide local screen.
+LocalScreen& Local();
+
+// Direct screen access on the local screen; columns and rows 1-based.
+void FastWrite(int column, int row, std::uint8_t attr, std::string_view text);
+void FastWriteText(int column, int row, std::string_view text);
+void FillArea(int left, int top, int right, int bottom, int foreground, int background);
+void CopyArea(int left, int top, int right, int bottom, int target_left, int target_top);
+void ScrollAreaUp(int left, int top, int right, int bottom);
+// Last failed screen operation (9), 0 after success.
+extern std::uint8_t WinError;
+
+// Draws the changed cells on the local terminal (if any); run before every
+// blocking wait and at exit.
+void DrawLocalScreen();

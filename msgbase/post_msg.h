@@ -1,0 +1,41 @@
+// Appends one message to the Hudson message base under its shared lock.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <string_view>
+
+#include "session/bounded_text.h"
+
+// The header of the message to post (the MSGHDR.BBS record's fields).
+struct MsgHdrRecord {
+  std::uint16_t MsgNum = 0;
+  std::uint16_t PrevReply = 0;
+  std::uint16_t NextReply = 0;
+  std::uint16_t TimesRead = 0;
+  std::uint16_t StartBlock = 0;
+  std::uint16_t NumBlocks = 0;
+  std::uint16_t DestNet = 0;
+  std::uint16_t DestNode = 0;
+  std::uint16_t OrigNet = 0;
+  std::uint16_t OrigNode = 0;
+  std::uint8_t DestZone = 0;
+  std::uint8_t OrigZone = 0;
+  std::uint16_t Cost = 0;
+  std::uint8_t MsgAttr = 0;
+  std::uint8_t NetAttr = 0;
+  std::uint8_t Board = 0;
+  BoundedText<5> PostTime;
+  BoundedText<8> PostDate;
+  BoundedText<35> WhoTo;
+  BoundedText<35> WhoFrom;
+  BoundedText<72> Subject;
+};
+
+extern MsgHdrRecord PostHeader;
+// Lines 0 to 210; line 0 is PostMsg's identification line.
+extern std::array<BoundedText<80>, 211> PostText;
+
+// 0 posted; 1 host keeps no Hudson base; 2-6 the file concerned; 7 lock refused;
+// 8 board outside 1-200.
+std::uint16_t PostMsg(std::uint16_t LineCount, std::string_view BaseDir);

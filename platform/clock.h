@@ -1,0 +1,53 @@
+// The clock: local time of day with hundredths, delays, and the blocking wait
+// for input. Tests swap in a controllable clock so no test sleeps for real.
+#pragma once
+
+#include <cstdint>
+#include <span>
+
+struct TimeOfDay {
+  int year = 1994, month = 1, day = 8;
+  int hour = 0, minute = 0, second = 0, hundredths = 0;
+};
+
+class Clock {
+ public:
+  virtual ~Clock() = default;
+  virtual TimeOfDay Now() = 0;
+  // Sleeps ms milliseconds.
+  virtual void Sleep(unsigned ms) = 0;
+  // Blocks until one of the descriptors is readable or ms have passed;
+  // true when a descriptor became readable. Descriptors below 0 are skipped.
+  virtual bool WaitReadable(std::span<const int> fds, unsigned ms) = 0;
+};
+
+// The clock in use: the system clock unless a test installed another.
+Clock& TheClock();
+void UseClock(Clock* clock);  // nullptr goes back to the system clock
+
+// Run before every blocking wait so that pending output (the transmit buffer,
+// the local screen) is drawn out first. The console installs it.
+void SetBeforeBlockHook(void (*hook)());
+void BeforeBlock();
+
+// A delay of ms milliseconds, pending output drawn out first.
+void Delay(unsigned ms);
+
+// A clock that moves only when told to, or when the door sleeps or waits.
+class FakeClock : public Clock {
+ public:
+  explicit FakeClock(TimeOfDay start = TimeOfDay{1994, 1, 8, 12, 0, 0, 0});
+  TimeOfDay Now() override;
+  void Sleep(unsigned ms) override { Advance(ms); }
+  bool WaitReadable(std::span<const int>, unsigned ms) override;
+  void Advance(std::uint64_t ms);
+  void Set(TimeOfDay time);
+  std::uint64_t SleptMs() const { return slept_ms_; }
+  // When set, a wait returns at once as readable (input is queued in a fake).
+  bool input_ready = false;
+
+ private:
+  std::uint64_t ms_of_day_;  // milliseconds since midnight of the start day
+  TimeOfDay start_;
+  std::uint64_t slept_ms_ = 0;
+};

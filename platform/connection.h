@@ -1,0 +1,61 @@
+// The caller's connection, what the FOSSIL driver was on DOS: a serial device
+// or pty, standard input and output, an inherited socket, or a TCP connection
+// the door opens. Output goes through a 4 KiB transmit buffer of its own.
+#pragma once
+
+#include <cstddef>
+#include <memory>
+#include <string>
+#include <string_view>
+
+class Connection {
+ public:
+  virtual ~Connection() = default;
+  // Takes what fits in the transmit buffer; returns the count taken.
+  virtual std::size_t SendBlock(const char* data, std::size_t size) = 0;
+  // True when the character was taken.
+  virtual bool SendChar(char c) = 0;
+  virtual bool CharAvail() = 0;
+  // The next received byte; waits for one. -1 when the connection is gone.
+  virtual int ReadChar() = 0;
+  virtual bool Carrier() = 0;
+  // The transmit buffer and the kernel's send queue are empty.
+  virtual bool OutputEmpty() = 0;
+  // Writes the transmit buffer out; false when no progress was made for
+  // timeout_ms (the CTS timeout) or the connection broke.
+  virtual bool Flush(unsigned timeout_ms) = 0;
+  // CTS/RTS handshake where the line has one.
+  virtual void SetFlowControl() = 0;
+  // Readable when received data may be waiting; -1 when there is none.
+  virtual int WaitDescriptor() const = 0;
+  // Puts a tty's settings back; the connection itself stays open for the BBS.
+  virtual void Release() = 0;
+};
+
+// Opens the connection an MX_COMM value names; an empty value is the serial
+// device /dev/ttyS<comm_port>. Null with *error set when it cannot be opened.
+std::unique_ptr<Connection> OpenConnection(std::string_view spec, int comm_port,
+                                           bool telnet, std::string* error);
+
+// A connection for tests: records what was sent, hands out queued input.
+class FakeConnection : public Connection {
+ public:
+  std::size_t SendBlock(const char* data, std::size_t size) override;
+  bool SendChar(char c) override;
+  bool CharAvail() override { return !input.empty(); }
+  int ReadChar() override;
+  bool Carrier() override { return carrier; }
+  bool OutputEmpty() override { return true; }
+  bool Flush(unsigned) override { return true; }
+  void SetFlowControl() override { ++flow_control_requests; }
+  int WaitDescriptor() const override { return -1; }
+  void Release() override {}
+
+  std::string sent;            // every byte the door sent
+  std::string input;           // bytes still to be received
+  bool carrier = true;
+  std::size_t block_limit = 0; // >0: SendBlock takes at most this many per offer
+  int send_block_calls = 0;
+  int send_char_calls = 0;
+  int flow_control_requests = 0;
+};

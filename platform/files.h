@@ -1,0 +1,76 @@
+// Files with their DOS name rules. Names may be written with '\' or '/', and
+// every component is looked up exactly first, then without regard to ASCII
+// case (the first in byte order). Failures come back as DOS error numbers.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+
+// The run-time error number for an errno value (ENOENT 2, EACCES 5, ENOSPC 101 ...).
+int DosErrorFromErrno(int error_number, bool reading);
+
+// The name as it is found on disk, or as written (with '/') when it is not found.
+std::string ResolvePath(std::string_view name);
+
+// True when an entry of any kind matches; * and ? with their DOS meaning in
+// the last component.
+bool AnyEntryMatches(std::string_view pattern);
+
+bool IsDirectory(std::string_view name);
+// Size of the named plain file; -1 when there is none.
+std::int64_t SizeOfFile(std::string_view name);
+// 0 or the DOS error number.
+int RemoveFile(std::string_view name);
+int RenameFile(std::string_view from, std::string_view to);
+int ChangeDirectory(std::string_view name);
+std::optional<std::string> CurrentDirectory();
+std::optional<std::string> GetEnv(std::string_view name);
+// The directory of the program file with a trailing '/'.
+std::string ProgramDirectory();
+// The whole file; 0 or the DOS error number.
+int ReadWholeFile(std::string_view name, std::string* contents);
+
+// Where a fault can be injected in tests.
+enum class FileOp { Open, Read, Write, Seek, Size, Truncate, Sync, Close, Rename, Remove };
+// Returns a DOS error number to fail the operation, 0 to let it run.
+using FileFault = std::function<int(std::string_view path, FileOp op)>;
+void SetFileFault(FileFault fault);  // an empty function turns injection off
+
+// An open file. Every operation returns 0 or a DOS error number.
+class File {
+ public:
+  enum class Mode { Read, ReadWrite, Create, Append };
+
+  File() = default;
+  File(File&& other) noexcept;
+  File& operator=(File&& other) noexcept;
+  File(const File&) = delete;
+  File& operator=(const File&) = delete;
+  ~File();
+
+  // Create and Append create a missing file under the name as written
+  // (inside the directory as found on disk); Create empties an existing one.
+  int Open(std::string_view name, Mode mode);
+  bool IsOpen() const { return fd_ >= 0; }
+  const std::string& Path() const { return path_; }
+
+  // Reads up to size bytes at offset; *got receives the count read.
+  int ReadAt(std::uint64_t offset, void* buffer, std::size_t size, std::size_t* got);
+  // Writes all bytes at offset; a short write is 101.
+  int WriteAt(std::uint64_t offset, const void* buffer, std::size_t size);
+  int Append(const void* buffer, std::size_t size);
+  int Size(std::uint64_t* size);
+  int Truncate(std::uint64_t size);
+  int Sync();
+  int Close();
+
+  // Descriptor for the platform's lock layer only.
+  int Descriptor() const { return fd_; }
+
+ private:
+  int fd_ = -1;
+  std::string path_;
+};

@@ -1,0 +1,14 @@
+// Byte-range locks that exclude other processes and other descriptors alike
+// (open-file-description locks), and interoperate with POSIX record locks.
+#pragma once
+
+#include <cstdint>
+
+#include "platform/files.h"
+
+// Always true on Linux.
+bool PlatformLockingAvailable();
+// 0, or DOS error 33 when the range stays held by another after the bounded wait.
+int PlatformLockRange(File& file, std::uint32_t offset, std::uint32_t length);
+// 0 or a DOS error number.
+int PlatformUnlockRange(File& file, std::uint32_t offset, std::uint32_t length);

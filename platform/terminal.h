@@ -1,0 +1,43 @@
+// The sysop's terminal: where the local screen is drawn and the local
+// keyboard is read, in raw mode while the door runs.
+#pragma once
+
+#include <memory>
+#include <string>
+#include <string_view>
+
+class LocalTerminal {
+ public:
+  virtual ~LocalTerminal() = default;
+  // Bytes already rendered for the terminal.
+  virtual void Write(std::string_view bytes) = 0;
+  virtual bool ByteAvail() = 0;
+  // The next byte, or -1 when none is waiting.
+  virtual int ReadByte() = 0;
+  virtual int InputDescriptor() const = 0;
+  // The terminal's locale is UTF-8: code page 437 is drawn as UTF-8 glyphs.
+  virtual bool Utf8() const = 0;
+  // Old settings back, cursor shown, colours reset.
+  virtual void Restore() = 0;
+};
+
+// The terminal MX_SCREEN names: empty means standard output when it is a
+// terminal and not the caller's connection (caller_fd), "none" or a failure
+// gives null (the door then draws nothing).
+std::unique_ptr<LocalTerminal> OpenLocalTerminal(std::string_view screen_setting, int caller_fd);
+
+// A terminal for tests: records what was drawn, hands out queued key bytes.
+class FakeTerminal : public LocalTerminal {
+ public:
+  void Write(std::string_view bytes) override { drawn.append(bytes); }
+  bool ByteAvail() override { return !keys.empty(); }
+  int ReadByte() override;
+  int InputDescriptor() const override { return -1; }
+  bool Utf8() const override { return utf8; }
+  void Restore() override { restored = true; }
+
+  std::string drawn;
+  std::string keys;
+  bool utf8 = true;
+  bool restored = false;
+};

@@ -1,0 +1,46 @@
+// The one way out of the door. Any code ends the process by EndDoor (an exit
+// code) or RunError (a run-time error number); both unwind to RunDoorProgram,
+// which runs the installed exit procedure exactly once and returns the code.
+#pragma once
+
+#include <cstdint>
+#include <source_location>
+
+// Thrown by EndDoor; carries the exit code. Never caught outside RunDoorProgram.
+struct DoorEnding {
+  std::uint8_t code;
+};
+
+// Thrown by RunError; the number and a stable code location of the call site.
+struct RunTimeFailure {
+  std::uint16_t number;
+  std::uint32_t location;
+};
+
+[[noreturn]] void EndDoor(std::uint8_t code);
+[[noreturn]] void RunError(std::uint16_t number,
+                           std::source_location where = std::source_location::current());
+
+// A stable 32-bit value for a call site (shown as segment:offset in the logs).
+std::uint32_t CodeLocation(const std::source_location& where);
+
+// The exit state the exit procedure reads: the code the process will return,
+// and for a run-time error its number (0: none) and location.
+struct ExitState {
+  int ExitCode = 0;
+  std::uint16_t ErrorNumber = 0;
+  std::uint32_t ErrorAddr = 0;
+};
+extern ExitState Exit;
+
+// The kit's exit procedure (DoorExitProc); runs once, after the program ends.
+void InstallExitProcedure(void (*procedure)());
+
+// Runs the program, then the exit procedure once, and returns the exit code.
+// An ending requested inside the exit procedure stops it and sets the code.
+int RunDoorProgram(void (*program)());
+
+// Ends the door with run-time error dos_error unless it is 0.
+inline void IoCheck(int dos_error, std::source_location where = std::source_location::current()) {
+  if (dos_error != 0) RunError(static_cast<std::uint16_t>(dos_error), where);
+}
