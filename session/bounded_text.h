@@ -58,10 +58,10 @@ class BoundedText {
   }
   void clear() { value_.clear(); }
 
-  friend bool operator==(const BoundedText& a, const BoundedText& b) { return a.value_ == b.value_; }
-  friend bool operator==(const BoundedText& a, std::string_view b) { return a.value_ == b; }
-  friend std::strong_ordering operator<=>(const BoundedText& a, const BoundedText& b) {
-    return a.value_.compare(b.value_) <=> 0;
+  // Compared as byte strings with any text, bounded or not.
+  friend bool operator==(const BoundedText& a, std::string_view b) { return a.view() == b; }
+  friend std::strong_ordering operator<=>(const BoundedText& a, std::string_view b) {
+    return a.view().compare(b) <=> 0;
   }
 
  private:

@@ -1,0 +1,65 @@
+#include "session/door_exit.h"
+
+#include <gtest/gtest.h>
+
+#include <new>
+
+namespace {
+int procedure_runs = 0;
+void CountingProcedure() { ++procedure_runs; }
+void EndingProcedure() {
+  ++procedure_runs;
+  EndDoor(5);
+}
+void Quit() { EndDoor(0); }
+void CarrierLost() { EndDoor(1); }
+void DiskFull() { IoCheck(101); }
+void OutOfMemory() { throw std::bad_alloc(); }
+void Returns() {}
+}  // namespace
+
+TEST(DoorExit, EveryEndingRunsTheExitProcedureOnceAndReturnsItsCode) {
+  struct Case {
+    void (*program)();
+    int code;
+    std::uint16_t error;
+  };
+  const Case cases[] = {
+      {Quit, 0, 0}, {CarrierLost, 1, 0}, {DiskFull, 101, 101}, {OutOfMemory, 203, 203}, {Returns, 0, 0},
+  };
+  for (const Case& c : cases) {
+    procedure_runs = 0;
+    InstallExitProcedure(CountingProcedure);
+    EXPECT_EQ(RunDoorProgram(c.program), c.code);
+    EXPECT_EQ(procedure_runs, 1);
+    EXPECT_EQ(Exit.ErrorNumber, c.error);
+  }
+}
+
+TEST(DoorExit, AnEndingInsideTheExitProcedureStopsItWithItsCode) {
+  procedure_runs = 0;
+  InstallExitProcedure(EndingProcedure);
+  EXPECT_EQ(RunDoorProgram(CarrierLost), 5);
+  EXPECT_EQ(procedure_runs, 1);
+  // The procedure is gone once it has run.
+  EXPECT_EQ(RunDoorProgram(Quit), 0);
+  EXPECT_EQ(procedure_runs, 1);
+}
+
+TEST(DoorExit, RunErrorsCarryAStableLocationPerCallSite) {
+  std::uint32_t first = 0, second = 0, other = 0;
+  for (int i = 0; i < 2; ++i) {
+    try {
+      RunError(2);
+    } catch (const RunTimeFailure& failure) {
+      (i == 0 ? first : second) = failure.location;
+    }
+  }
+  try {
+    RunError(2);
+  } catch (const RunTimeFailure& failure) {
+    other = failure.location;
+  }
+  EXPECT_EQ(first, second);
+  EXPECT_NE(first, other);
+}
