@@ -12,3 +12,10 @@ bool PlatformLockingAvailable();
 int PlatformLockRange(File& file, std::uint32_t offset, std::uint32_t length);
 // 0 or a DOS error number.
 int PlatformUnlockRange(File& file, std::uint32_t offset, std::uint32_t length);
+
+// Waits until this descriptor holds the only lock on the whole file (for
+// short critical sections whose holder never waits for a person); 0 or a
+// DOS error number. Closing the file releases it too.
+int PlatformLockWholeFile(File& file);
+// 0 or a DOS error number.
+int PlatformUnlockWholeFile(File& file);

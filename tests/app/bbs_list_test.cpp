@@ -1,0 +1,269 @@
+#include "app/bbs_list.h"
+
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <set>
+#include <sstream>
+
+#include "platform/files.h"
+#include "session/door_exit.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// Each test runs in a directory of its own, the door's current directory.
+class BbsListTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    dir_ = fs::temp_directory_path() /
+           ("vantrell-list-" + std::to_string(getpid()) + "-" +
+            ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    fs::remove_all(dir_);
+    fs::create_directories(dir_);
+    old_dir_ = fs::current_path();
+    fs::current_path(dir_);
+    BbsList.Clear();
+  }
+  void TearDown() override {
+    SetFileFault({});
+    BbsList.Clear();
+    fs::current_path(old_dir_);
+    fs::remove_all(dir_);
+  }
+  static void Write(const std::string& name, const std::string& contents) {
+    std::ofstream(name, std::ios::binary) << contents;
+  }
+  static std::string Read(const std::string& name) {
+    std::ifstream in(name, std::ios::binary);
+    std::ostringstream text;
+    text << in.rdbuf();
+    return text.str();
+  }
+  fs::path dir_;
+  fs::path old_dir_;
+};
+
+BbsEntry Sample(std::string name) {
+  BbsEntry e;
+  e.Name = name;
+  e.PhoneNum = "555-201-7734";
+  e.Speed = "14400";
+  e.Software = "Wildcat";
+  e.Location = "Tacoma, WA";
+  e.Sysop = "Ann Orr";
+  e.Pay = true;
+  e.CdRom = false;
+  e.MessageNetworks = true;
+  e.Description1 = "Ham radio files";
+  e.Description2 = "";
+  return e;
+}
+
+const char kSampleLine[] =
+    "\"Night Owl\",\"555-201-7734\",\"14400\",\"Wildcat\",\"Tacoma, WA\",\"Ann Orr\",\"YNY\","
+    "\"Ham radio files\",\"\";\r\n";
+
+TEST_F(BbsListTest, LineFormatIsExactAndReadsBack) {
+  EXPECT_EQ(FormatBbsLine(Sample("Night Owl")), kSampleLine);
+  std::vector<BbsEntry> read = ParseBbsList(kSampleLine, 100);
+  ASSERT_EQ(read.size(), 1u);
+  EXPECT_EQ(read[0], Sample("Night Owl"));
+}
+
+TEST_F(BbsListTest, EdgeCasesOfTheFile) {
+  struct Case {
+    const char* what;
+    std::string contents;
+    std::size_t count;
+  };
+  const Case cases[] = {
+      {"empty file", "", 0},
+      {"Ctrl-Z first", "\x1A" + std::string(kSampleLine), 0},
+      {"Ctrl-Z after the last line", std::string(kSampleLine) + kSampleLine + "\x1A", 2},
+      {"Ctrl-Z after a blank line", std::string(kSampleLine) + "\r\n\x1A" + kSampleLine, 1},
+      {"lone LF line ends", "\"A\",\"1\",\"2\",\"3\",\"4\",\"5\",\"YYY\",\"6\",\"7\";\n\"B\";\n", 2},
+      {"blank lines hold no BBS", "\r\n\r\n" + std::string(kSampleLine) + "\r\n", 1},
+  };
+  for (const Case& c : cases) EXPECT_EQ(ParseBbsList(c.contents, 100).size(), c.count) << c.what;
+}
+
+TEST_F(BbsListTest, FieldsAreReadAsStoredAndAttributesWithoutCase) {
+  std::vector<BbsEntry> read = ParseBbsList(
+      "\"ABCDEFGHIJKLMNOPQRSTUVWXY\",\"\",\"2400\",\"\",\"\",\"\",\"ynY\",\"\",\"\";\r\n"
+      "\"lower case\",\"1\",\"2\",\"3\",\"4\",\"5\",\"x?N\",\"d1\",\"d2\";\r\n",
+      100);
+  ASSERT_EQ(read.size(), 2u);
+  // The 25-character name keeps 20, and the next field is read correctly.
+  EXPECT_EQ(read[0].Name, "ABCDEFGHIJKLMNOPQRST");
+  EXPECT_EQ(read[0].PhoneNum, "");
+  EXPECT_EQ(read[0].Speed, "2400");
+  EXPECT_TRUE(read[0].Pay);
+  EXPECT_FALSE(read[0].CdRom);
+  EXPECT_TRUE(read[0].MessageNetworks);
+  EXPECT_EQ(read[1].Name, "lower case");
+  EXPECT_EQ(read[1].Sysop, "5");
+  EXPECT_FALSE(read[1].Pay);
+  EXPECT_FALSE(read[1].CdRom);
+  EXPECT_EQ(read[1].Description2, "d2");
+  // Written back canonically: upper-case letters, N for anything else.
+  EXPECT_EQ(FormatBbsLine(read[0]), "\"ABCDEFGHIJKLMNOPQRST\",\"\",\"2400\",\"\",\"\",\"\",\"YNY\",\"\",\"\";\r\n");
+  EXPECT_EQ(FormatBbsLine(read[1]), "\"lower case\",\"1\",\"2\",\"3\",\"4\",\"5\",\"NNN\",\"d1\",\"d2\";\r\n");
+}
+
+TEST_F(BbsListTest, DamagedLinesNeverRunIntoTheNextLine) {
+  std::vector<BbsEntry> read = ParseBbsList(
+      "\"Open name,\"x\r\n" + std::string(kSampleLine) + "\"Cut off\",\"555-1", 100);
+  ASSERT_EQ(read.size(), 3u);
+  EXPECT_EQ(read[0].Name, "Open name,");
+  EXPECT_EQ(read[1], Sample("Night Owl"));
+  EXPECT_EQ(read[2].Name, "Cut off");
+  EXPECT_EQ(read[2].PhoneNum, "555-1");
+  EXPECT_EQ(read[2].Speed, "");
+}
+
+TEST_F(BbsListTest, EveryCutOfAFileIsReadWithoutHarm) {
+  std::string file = std::string(kSampleLine) + kSampleLine;
+  for (std::size_t length = 0; length <= file.size(); ++length) {
+    std::vector<BbsEntry> read = ParseBbsList(file.substr(0, length), 100);
+    EXPECT_LE(read.size(), 2u);
+  }
+  // Bytes of every value, quotes and line ends among them.
+  std::string noise;
+  for (int i = 0; i < 4096; ++i) noise.push_back(static_cast<char>((i * 37 + i / 7) & 0xFF));
+  EXPECT_LE(ParseBbsList(noise, 100).size(), 100u);
+}
+
+TEST_F(BbsListTest, LoadAppendsAndAMissingFileIsAnIoError) {
+  try {
+    LoadBbsList();
+    FAIL() << "no error";
+  } catch (const RunTimeFailure& failure) {
+    EXPECT_EQ(failure.number, 2);
+  }
+  Write("vantrell.dat", std::string(kSampleLine) + kSampleLine);
+  LoadBbsList();
+  EXPECT_EQ(BbsList.Count(), 2);
+  EXPECT_EQ(BbsList.Entry(2), Sample("Night Owl"));
+  EXPECT_EQ(BbsList.StoredCount(), 2);
+}
+
+TEST_F(BbsListTest, SaveRewritesCanonicallyAndKeepsWhatOthersSaved) {
+  Write("VANTRELL.DAT", "\"Hand Made\",\"1\",\"2\",\"3\",\"4\",\"5\",\"yny\",\"\",\"\";\r\n");
+  LoadBbsList();
+  ASSERT_TRUE(BbsList.AddSlot());
+  BbsList.Entry(BbsList.Count()) = Sample("Ours");
+  // Another node saved an entry after this one loaded.
+  Write("VANTRELL.DAT", "\"Hand Made\",\"1\",\"2\",\"3\",\"4\",\"5\",\"yny\",\"\",\"\";\r\n" +
+                            FormatBbsLine(Sample("Theirs")));
+  SaveBbsList();
+  EXPECT_EQ(Read("VANTRELL.DAT"), "\"Hand Made\",\"1\",\"2\",\"3\",\"4\",\"5\",\"YNY\",\"\",\"\";\r\n" +
+                                      FormatBbsLine(Sample("Theirs")) + FormatBbsLine(Sample("Ours")));
+  ASSERT_EQ(BbsList.Count(), 3);
+  EXPECT_EQ(BbsList.Entry(2).Name, "Theirs");
+  EXPECT_EQ(BbsList.Entry(3).Name, "Ours");
+  EXPECT_EQ(BbsList.StoredCount(), 3);
+  EXPECT_TRUE(fs::exists("VANTRELL.LCK"));
+  EXPECT_FALSE(fs::exists("VANTRELL.$$$"));
+}
+
+TEST_F(BbsListTest, AFailedSaveLeavesThePreviousFileWhole) {
+  const std::string before = std::string(kSampleLine) + kSampleLine;
+  struct Case {
+    FileOp op;
+    int error;
+  };
+  for (Case c : {Case{FileOp::Write, 101}, Case{FileOp::Sync, 5}, Case{FileOp::Rename, 5}}) {
+    Write("VANTRELL.DAT", before);
+    BbsList.Clear();
+    LoadBbsList();
+    ASSERT_TRUE(BbsList.AddSlot());
+    BbsList.Entry(BbsList.Count()) = Sample("Lost");
+    SetFileFault([c](std::string_view path, FileOp op) {
+      return op == c.op && path.find("VANTRELL.") != std::string_view::npos ? c.error : 0;
+    });
+    try {
+      SaveBbsList();
+      ADD_FAILURE() << "no error";
+    } catch (const RunTimeFailure& failure) {
+      EXPECT_EQ(failure.number, c.error);
+    }
+    SetFileFault({});
+    EXPECT_EQ(Read("VANTRELL.DAT"), before);
+    EXPECT_FALSE(fs::exists("VANTRELL.$$$"));
+  }
+}
+
+TEST_F(BbsListTest, SavingWithoutTheFileIsAnIoError) {
+  ASSERT_TRUE(BbsList.AddSlot());
+  try {
+    SaveBbsList();
+    FAIL() << "no error";
+  } catch (const RunTimeFailure& failure) {
+    EXPECT_EQ(failure.number, 2);
+  }
+  EXPECT_FALSE(fs::exists("VANTRELL.DAT"));
+}
+
+TEST_F(BbsListTest, TheTableStopsAtTheSixteenBitCount) {
+  std::string file;
+  std::string line = FormatBbsLine(Sample("X"));
+  for (int i = 0; i <= BbsTable::kMaxEntries; ++i) file += line;
+  Write("VANTRELL.DAT", file);
+  LoadBbsList();
+  EXPECT_EQ(BbsList.Count(), BbsTable::kMaxEntries);
+  EXPECT_TRUE(BbsList.Full());
+  EXPECT_FALSE(BbsList.AddSlot());
+  EXPECT_EQ(BbsList.Count(), BbsTable::kMaxEntries);
+  // A save never drops the lines beyond the table.
+  BbsList.DropLast();
+  ASSERT_TRUE(BbsList.AddSlot());
+  SaveBbsList();
+  EXPECT_EQ(Read("VANTRELL.DAT"), file);
+}
+
+TEST_F(BbsListTest, AddsFromSeveralProcessesAtOnceAllArrive) {
+  Write("VANTRELL.DAT", kSampleLine);
+  constexpr int kProcesses = 6;
+  constexpr int kEntriesEach = 15;
+  std::vector<pid_t> children;
+  for (int p = 0; p < kProcesses; ++p) {
+    pid_t pid = fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+      int status = 0;
+      try {
+        BbsList.Clear();
+        LoadBbsList();
+        for (int i = 0; i < kEntriesEach; ++i) {
+          if (!BbsList.AddSlot()) _exit(3);
+          BbsList.Entry(BbsList.Count()) = Sample("Node " + std::to_string(p) + " #" + std::to_string(i));
+          SaveBbsList();
+        }
+      } catch (...) {
+        status = 2;
+      }
+      _exit(status);
+    }
+    children.push_back(pid);
+  }
+  for (pid_t pid : children) {
+    int status = 0;
+    ASSERT_EQ(waitpid(pid, &status, 0), pid);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+  }
+  BbsList.Clear();
+  LoadBbsList();
+  ASSERT_EQ(BbsList.Count(), 1 + kProcesses * kEntriesEach);
+  std::set<std::string> names;
+  for (const BbsEntry& e : BbsList.Entries()) names.insert(e.Name.str());
+  for (int p = 0; p < kProcesses; ++p)
+    for (int i = 0; i < kEntriesEach; ++i)
+      EXPECT_TRUE(names.count("Node " + std::to_string(p) + " #" + std::to_string(i))) << p << " " << i;
+}
+
+}  // namespace
