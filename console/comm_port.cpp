@@ -3,6 +3,7 @@
 
 #include "platform/connection.h"
 #include "platform/terminal.h"
+#include "session/door_session.h"
 
 namespace {
 std::unique_ptr<Connection> connection;
@@ -15,8 +16,15 @@ bool ComCharAvail() { return false; }
 char ComReadChar() { return '\0'; }
 bool ComCarrier() { return true; }
 bool ComOutputEmpty() { return true; }
-void ComSendChar(char) {}
-std::uint16_t ComSendBlock(std::string_view text) { return static_cast<std::uint16_t>(text.size()); }
+// Until the port lands, an installed connection (a test's fake) gets the bytes.
+void ComSendChar(char c) {
+  if (connection && !Session.LocalMode) connection->SendChar(c);
+}
+std::uint16_t ComSendBlock(std::string_view text) {
+  if (connection && !Session.LocalMode)
+    return static_cast<std::uint16_t>(connection->SendBlock(text.data(), text.size()));
+  return static_cast<std::uint16_t>(text.size());
+}
 void ComFlush() {}
 bool LocalKeyPressed() { return false; }
 char LocalReadKey() { return 'Q'; }

@@ -1,49 +1,206 @@
-// STUB: the cell buffer and renderer arrive with the foundation's console work.
 #include "console/local_screen.h"
+
+#include <cstddef>
+#include <cstdio>
+#include <vector>
+
+#include "console/comm_port.h"
+#include "console/screen_renderer.h"
+#include "platform/terminal.h"
 
 std::uint8_t WinError = 0;
 
+namespace {
+constexpr int kCellCount = kScreenRows * kScreenColumns;
+constexpr std::uint8_t kBlank = ' ';
+
+bool Inside(int row, int column) {
+  return row >= 1 && row <= kScreenRows && column >= 1 && column <= kScreenColumns;
+}
+
+std::size_t IndexOf(int row, int column) {
+  return static_cast<std::size_t>((row - 1) * kScreenColumns + column - 1);
+}
+
+// The linear cell number of (column, row) as in screen memory; may lie outside.
+long LinearCell(int column, int row) {
+  return static_cast<long>(row - 1) * kScreenColumns + (column - 1);
+}
+
+// Attribute runs of one row: "1-40:07 41-80:1E".
+std::string AttributeRuns(const ScreenBuffer& cells, int row) {
+  std::string runs;
+  int start = 1;
+  for (int column = 2; column <= kScreenColumns + 1; ++column) {
+    if (column <= kScreenColumns && cells.At(row, column).attr == cells.At(row, start).attr) continue;
+    char run[24];
+    std::snprintf(run, sizeof run, "%s%d-%d:%02X", runs.empty() ? "" : " ", start, column - 1,
+                  cells.At(row, start).attr);
+    runs += run;
+    start = column;
+  }
+  return runs;
+}
+
+TerminalPicture drawn;  // what the local terminal shows now
+}  // namespace
+
 Cell ScreenBuffer::At(int row, int column) const {
-  if (row < 1 || row > kScreenRows || column < 1 || column > kScreenColumns) return Cell{};
-  return cells_[static_cast<std::size_t>((row - 1) * kScreenColumns + column - 1)];
+  if (!Inside(row, column)) return Cell{};
+  return cells_[IndexOf(row, column)];
 }
+
 void ScreenBuffer::Set(int row, int column, Cell cell) {
-  if (row < 1 || row > kScreenRows || column < 1 || column > kScreenColumns) return;
-  cells_[static_cast<std::size_t>((row - 1) * kScreenColumns + column - 1)] = cell;
+  if (!Inside(row, column)) return;
+  cells_[IndexOf(row, column)] = cell;
 }
+
+void ScreenBuffer::Fill(Cell cell) { cells_.fill(cell); }
+
+void ScreenBuffer::ScrollUp(std::uint8_t attr) {
+  for (std::size_t i = 0; i + kScreenColumns < cells_.size(); ++i) cells_[i] = cells_[i + kScreenColumns];
+  for (int column = 1; column <= kScreenColumns; ++column) Set(kScreenRows, column, Cell{kBlank, attr});
+}
+
 std::string ScreenBuffer::RowText(int row) const {
   std::string text;
-  for (int c = 1; c <= kScreenColumns; ++c) text.push_back(static_cast<char>(At(row, c).ch));
+  for (int column = 1; column <= kScreenColumns; ++column) text.push_back(static_cast<char>(At(row, column).ch));
   return text;
 }
-std::string ScreenBuffer::Dump(bool) const {
+
+std::string ScreenBuffer::Dump(bool with_attributes) const {
   std::string text;
-  for (int r = 1; r <= kScreenRows; ++r) text += RowText(r) + "\n";
+  for (int row = 1; row <= kScreenRows; ++row) {
+    char number[8];
+    std::snprintf(number, sizeof number, "%02d|", row);
+    std::string line = RowText(row);
+    for (char& c : line)
+      if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) c = '.';
+    text += number + line + "|\n";
+    if (with_attributes) text += "  |" + AttributeRuns(*this, row) + "\n";
+  }
   return text;
 }
+
+void ScreenBuffer::WriteCells(int column, int row, std::uint8_t attr, std::string_view text) {
+  long cell = LinearCell(column, row);
+  for (char c : text) {
+    if (cell >= 0 && cell < kCellCount) cells_[static_cast<std::size_t>(cell)] = Cell{static_cast<std::uint8_t>(c), attr};
+    ++cell;
+  }
+}
+
+void ScreenBuffer::WriteCharacters(int column, int row, std::string_view text) {
+  long cell = LinearCell(column, row);
+  for (char c : text) {
+    if (cell >= 0 && cell < kCellCount) cells_[static_cast<std::size_t>(cell)].ch = static_cast<std::uint8_t>(c);
+    ++cell;
+  }
+}
+
 void LocalScreen::MoveTo(int row, int column) {
-  if (row < 1 || row > kScreenRows || column < 1 || column > kScreenColumns) return;
+  if (!Inside(row, column)) return;
   row_ = row;
   column_ = column;
 }
-void LocalScreen::SetColors(int, int) {}
-void LocalScreen::Put(std::uint8_t c) {
-  if (c == '\r') { column_ = 1; return; }
-  if (c == '\n') { if (row_ < kScreenRows) ++row_; return; }
-  cells_.Set(row_, column_, Cell{c, attr_});
-  if (column_ < kScreenColumns) ++column_;
+
+void LocalScreen::SetColors(int foreground, int background) {
+  std::uint8_t blink = foreground >= 16 ? 0x80 : 0;
+  attr_ = static_cast<std::uint8_t>(blink | (foreground & 0x0F) | ((background & 0x07) << 4));
 }
-void LocalScreen::ClearScreen() { cells_ = ScreenBuffer{}; row_ = column_ = 1; }
-void LocalScreen::ClearToEndOfLine() {}
+
+void LocalScreen::LineFeed() {
+  if (row_ < kScreenRows)
+    ++row_;
+  else
+    cells_.ScrollUp(attr_);
+}
+
+void LocalScreen::Put(std::uint8_t c) {
+  switch (c) {
+    case '\r':
+      column_ = 1;
+      return;
+    case '\n':
+      LineFeed();
+      return;
+    case '\b':
+      if (column_ > 1) --column_;
+      return;
+    case '\a':
+      Beep();
+      return;
+    default:
+      cells_.Set(row_, column_, Cell{c, attr_});
+      if (column_ < kScreenColumns) {
+        ++column_;
+      } else {
+        column_ = 1;
+        LineFeed();
+      }
+  }
+}
+
+void LocalScreen::ClearScreen() {
+  cells_.Fill(Cell{kBlank, attr_});
+  row_ = column_ = 1;
+}
+
+void LocalScreen::ClearToEndOfLine() {
+  for (int column = column_; column <= kScreenColumns; ++column) cells_.Set(row_, column, Cell{kBlank, attr_});
+}
+
 void LocalScreen::Reset() { *this = LocalScreen{}; }
 
 LocalScreen& Local() {
   static LocalScreen screen;
   return screen;
 }
-void FastWrite(int, int, std::uint8_t, std::string_view) {}
-void FastWriteText(int, int, std::string_view) {}
-void FillArea(int, int, int, int, int, int) {}
-void CopyArea(int, int, int, int, int, int) {}
-void ScrollAreaUp(int, int, int, int) {}
-void DrawLocalScreen() {}
+
+void FastWrite(int column, int row, std::uint8_t attr, std::string_view text) {
+  Local().Cells().WriteCells(column, row, attr, text);
+}
+
+void FastWriteText(int column, int row, std::string_view text) { Local().Cells().WriteCharacters(column, row, text); }
+
+void FillArea(int left, int top, int right, int bottom, int foreground, int background) {
+  if (right > kScreenColumns) right = kScreenColumns;
+  Cell blank{kBlank, MakeAttr(foreground, background)};
+  for (int row = top; row <= bottom; ++row)
+    for (int column = left; column <= right; ++column) Local().Cells().Set(row, column, blank);
+}
+
+// A rectangle of negative width or height stands for a buffer size no memory
+// can hold, so it is the one copy that fails; cells outside the screen read as
+// blanks.
+void CopyArea(int left, int top, int right, int bottom, int target_left, int target_top) {
+  WinError = 0;
+  if (right - left + 1 < 0 || bottom - top + 1 < 0) {
+    WinError = kWinErrorNoMemory;
+    return;
+  }
+  ScreenBuffer& cells = Local().Cells();
+  std::vector<Cell> buffer;
+  buffer.reserve(static_cast<std::size_t>(right - left + 1) * static_cast<std::size_t>(bottom - top + 1));
+  for (int row = top; row <= bottom; ++row)
+    for (int column = left; column <= right; ++column) buffer.push_back(cells.At(row, column));
+  std::size_t next = 0;
+  for (int row = 0; row <= bottom - top; ++row)
+    for (int column = 0; column <= right - left; ++column) cells.Set(target_top + row, target_left + column, buffer[next++]);
+}
+
+void ScrollAreaUp(int left, int top, int right, int bottom) {
+  CopyArea(left, top + 1, right, bottom, left, top);
+  if (right >= left) FastWriteText(left, bottom, std::string(static_cast<std::size_t>(right - left + 1), ' '));
+}
+
+void DrawLocalScreen() {
+  LocalTerminal* terminal = CurrentLocalTerminal();
+  if (terminal == nullptr) return;
+  TerminalPicture wanted{Local().Cells(), Local().Row(), Local().Column(), true};
+  std::string bytes = RenderScreen(drawn, wanted, terminal->Utf8());
+  if (!bytes.empty()) terminal->Write(bytes);
+  drawn = wanted;
+}
+
+void ForgetDrawnScreen() { drawn = TerminalPicture{}; }

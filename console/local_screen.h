@@ -17,18 +17,34 @@ struct Cell {
   friend bool operator==(const Cell&, const Cell&) = default;
 };
 
+// The attribute byte of a foreground and a background (foreground + 16 x background).
+constexpr std::uint8_t MakeAttr(int foreground, int background) {
+  return static_cast<std::uint8_t>(foreground + 16 * background);
+}
+
 class ScreenBuffer {
  public:
   // Rows and columns are 1-based; positions outside read as a blank cell and
   // writes there are dropped.
   Cell At(int row, int column) const;
   void Set(int row, int column, Cell cell);
+  // Every cell becomes this one.
+  void Fill(Cell cell);
+  // Moves rows 2-25 up one and blanks row 25 in the attribute given.
+  void ScrollUp(std::uint8_t attr);
   // The characters of one row (80 bytes, code page 437).
   std::string RowText(int row) const;
-  // All rows, one per line; with attributes each cell is followed by its
-  // attribute in hex in a second line per row.
+  // All rows, one per line, numbered, control characters shown as '.'; with
+  // attributes each row is followed by a line of its attribute runs
+  // ("1-40:07 41-80:1E").
   std::string Dump(bool with_attributes = false) const;
   friend bool operator==(const ScreenBuffer&, const ScreenBuffer&) = default;
+
+  // Direct access: cells as screen memory, row after row; a text that runs
+  // past column 80 continues in column 1 of the next row, past row 25 it is
+  // dropped.
+  void WriteCells(int column, int row, std::uint8_t attr, std::string_view text);
+  void WriteCharacters(int column, int row, std::string_view text);
 
  private:
   std::array<Cell, kScreenRows * kScreenColumns> cells_{};
@@ -47,15 +63,19 @@ class LocalScreen {
   // A foreground of 16 or more means blink.
   void SetColors(int foreground, int background);
   // One character at the cursor: CR, LF (scrolls the whole screen at the
-  // bottom), BS and BEL act; everything else is a glyph.
+  // bottom), BS and BEL act; everything else is a glyph. Writing in column
+  // 80 moves the cursor to column 1 of the next row.
   void Put(std::uint8_t c);
-  void ClearScreen();   // whole screen, cursor to 1,1
+  void ClearScreen();   // whole screen in the current colour, cursor to 1,1
   void ClearToEndOfLine();
   void Beep() { ++beeps_; }
   int Beeps() const { return beeps_; }
   void Reset();
+  friend bool operator==(const LocalScreen&, const LocalScreen&) = default;
 
  private:
+  void LineFeed();
+
   ScreenBuffer cells_;
   int row_ = 1;
   int column_ = 1;
@@ -74,7 +94,10 @@ void CopyArea(int left, int top, int right, int bottom, int target_left, int tar
 void ScrollAreaUp(int left, int top, int right, int bottom);
 // Last failed screen operation (9), 0 after success.
 extern std::uint8_t WinError;
+constexpr std::uint8_t kWinErrorNoMemory = 9;  // "Insufficient memory for Screen Copy/Move"
 
 // Draws the changed cells on the local terminal (if any); run before every
 // blocking wait and at exit.
 void DrawLocalScreen();
+// The terminal's content is unknown (a new terminal): the next draw is whole.
+void ForgetDrawnScreen();

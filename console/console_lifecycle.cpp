@@ -1,0 +1,40 @@
+#include "console/console_lifecycle.h"
+
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "console/comm_port.h"
+#include "console/local_screen.h"
+#include "platform/clock.h"
+#include "platform/files.h"
+#include "platform/terminal.h"
+
+namespace {
+constexpr int kStandardOutput = 1;
+// Below the door's 25 rows, so the shell's prompt does not land inside them.
+constexpr char kLeaveScreen[] = "\x1b[0m\x1b[25;1H\r\n";
+}  // namespace
+
+void ConsoleBeforeBlock() {
+  ComFlush();
+  DrawLocalScreen();
+}
+
+void StartConsole() {
+  std::string screen = GetEnv("MX_SCREEN").value_or("");
+  int caller_fd = GetEnv("MX_COMM").value_or("") == "stdio" ? kStandardOutput : -1;
+  UseLocalTerminal(OpenLocalTerminal(screen, caller_fd));
+  ForgetDrawnScreen();
+  SetBeforeBlockHook(ConsoleBeforeBlock);
+}
+
+void StopConsole() {
+  ComFlush();
+  DrawLocalScreen();
+  if (LocalTerminal* terminal = CurrentLocalTerminal()) {
+    terminal->Write(kLeaveScreen);
+    terminal->Restore();
+  }
+  ForgetDrawnScreen();
+}
