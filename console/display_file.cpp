@@ -1,4 +1,366 @@
-// STUB: display files arrive with the application work.
 #include "console/display_file.h"
 
-void ShowFile(std::string_view, std::string_view) {}
+#include <span>
+#include <string>
+
+#include "console/console_state.h"
+#include "console/door_output.h"
+#include "console/key_input.h"
+#include "console/local_screen.h"
+#include "console/status_line.h"
+#include "platform/clock.h"
+#include "platform/files.h"
+#include "session/byte_image.h"
+#include "session/door_exit.h"
+#include "session/door_session.h"
+#include "session/text_helpers.h"
+
+namespace {
+
+constexpr char kCtrlA = 0x01;
+constexpr char kCtrlF = 0x06;
+constexpr char kCtrlK = 0x0B;
+constexpr char kCtrlL = 0x0C;
+constexpr char kCtrlW = 0x17;
+constexpr char kCtrlZ = 0x1A;
+constexpr char kEscape = 0x1B;
+constexpr char kEnter = 0x0D;
+constexpr std::string_view kLineEnd = "\r\n";
+constexpr std::string_view kEscapeFinals = "ABCDfHJKmus";
+constexpr std::size_t kReadBuffer = 4096;
+// Lines longer than this are shown in pieces, the line end after the last.
+constexpr std::size_t kLongestLine = 65536;
+
+// What one position of a line sends: the value of a code is cut to 80.
+using PositionText = BoundedText<80>;
+
+using Record = std::span<const std::uint8_t>;
+
+const char* YesNo(bool yes) { return yes ? "YES" : "NO"; }
+
+Text RecordText(Record r, std::size_t offset, std::size_t max) { return Text(ReadPascalText(r, offset, max)); }
+Text RecordI32(Record r, std::size_t offset) { return NumToText(static_cast<std::int32_t>(ReadU32(r, offset))); }
+Text RecordU16(Record r, std::size_t offset) { return WordToText(ReadU16(r, offset)); }
+Text RecordI16(Record r, std::size_t offset) { return NumToText(static_cast<std::int16_t>(ReadU16(r, offset))); }
+Text RecordBit(Record r, std::size_t offset, int bit) { return Text(YesNo(((ReadU8(r, offset) >> bit) & 1) != 0)); }
+
+Text DateFormatName(Record r) {
+  static constexpr std::string_view kNames[] = {"DD-MM-YY ", "MM-DD-YY ", "YY-MM-DD ", "DD-Mmm-YY"};
+  std::uint8_t format = ReadU8(r, 1157);
+  return format < std::size(kNames) ? Text(kNames[format]) : Text();
+}
+
+Text ColorAnswer() { return Text(YesNo(Session.DisplayMode == DisplayMode::Color)); }
+
+// BaudText up to its first blank; empty when it holds none.
+Text SpeedWord() {
+  std::size_t blank = Session.BaudText.view().find(' ');
+  return blank == std::string_view::npos ? Text() : Text(Session.BaudText.view().substr(0, blank));
+}
+
+// One Ctrl-F or Ctrl-K code. A record code shows "N/A" while ExitInfo
+// handling is off.
+struct DisplayCode {
+  char code;
+  bool record;
+  Text (*value)(Record r);
+};
+
+constexpr DisplayCode kCtrlFCodes[] = {
+    {'A', false, [](Record) { return ProperCase(Session.UserName); }},
+    {'B', false, [](Record) { return ProperCase(Session.UserLocation); }},
+    {'C', false, [](Record) { return Text("Hidden"); }},
+    {'D', true, [](Record r) { return RecordText(r, 628, 15); }},
+    {'E', true, [](Record r) { return RecordText(r, 644, 15); }},
+    {'F', true, [](Record r) { return RecordText(r, 666, 8); }},
+    {'G', true, [](Record r) { return RecordText(r, 660, 5); }},
+    {'H', true, [](Record) { return Text(Session.FlagsA); }},
+    {'I', true, [](Record) { return Text(Session.FlagsB); }},
+    {'J', true, [](Record) { return Text(Session.FlagsC); }},
+    {'K', true, [](Record) { return Text(Session.FlagsD); }},
+    {'L', true, [](Record r) { return RecordI32(r, 681); }},
+    {'M', true, [](Record r) { return RecordU16(r, 689); }},
+    {'N', true, [](Record r) { return RecordI32(r, 693); }},
+    {'O', true, [](Record r) { return RecordU16(r, 691); }},
+    {'P', true, [](Record r) { return RecordI32(r, 697); }},
+    {'Q', true, [](Record r) { return RecordI32(r, 701); }},
+    {'R', true, [](Record r) { return RecordI32(r, 709); }},
+    {'S', true, [](Record r) { return RecordI32(r, 705); }},
+    {'T', true, [](Record r) { return RecordI32(r, 713); }},
+    {'U', true, [](Record r) { return RecordI16(r, 721); }},
+    {'V', true, [](Record r) { return RecordU16(r, 723); }},
+    {'W', false, [](Record) { return ProperCase(Session.UserFirstName); }},
+    {'X', false, [](Record) { return ColorAnswer(); }},
+    {'Y', true, [](Record r) { return RecordBit(r, 675, 2); }},
+    {'Z', true, [](Record r) { return RecordBit(r, 675, 1); }},
+    {'0', true, [](Record r) { return RecordBit(r, 675, 6); }},
+    {'1', true, [](Record r) { return RecordBit(r, 675, 7); }},
+    {'2', true, [](Record r) { return RecordBit(r, 676, 0); }},
+    {'3', true, [](Record r) { return RecordText(r, 507, 35); }},
+    {'4', true, [](Record r) { return RecordText(r, 1128, 8); }},
+    {'5', true, [](Record r) { return RecordText(r, 1137, 8); }},
+    {'6', true, [](Record r) { return RecordText(r, 1146, 8); }},
+    {'$', true, [](Record r) { return RecordText(r, 354, 50); }},
+    {'%', true, [](Record r) { return RecordText(r, 405, 50); }},
+    {'&', true, [](Record r) { return RecordText(r, 456, 50); }},
+    {'<', true, [](Record r) { return DateFormatName(r); }},
+};
+
+// Y, Z, 0, 1 and 2 are taken from the Ctrl-F table.
+constexpr DisplayCode kCtrlKCodes[] = {
+    {'A', true, [](Record r) { return RecordI32(r, 2); }},
+    {'F', true, [](Record r) { return RecordU16(r, 1303); }},
+    {'I', false, [](Record) { return TimeString(); }},
+    {'J', false, [](Record) { return DateString(); }},
+    {'L', false, [](Record) { return Text("0"); }},
+    {'N', false, [](Record) { return Text("0"); }},
+    {'P', false, [](Record) { return Text("0"); }},
+    {'M', true, [](Record r) { return RecordI16(r, 721); }},
+    {'U', true, [](Record r) { return RecordI16(r, 721); }},
+    {'O', false, [](Record) { return NumToText(Session.MinutesLeft); }},
+    {'R', false, [](Record) { return SpeedWord(); }},
+    {'S', true, [](Record r) { return RecordI32(r, 705); }},
+    {'T', true, [](Record r) { return RecordI32(r, 713); }},
+    {'V', true, [](Record r) { return RecordU16(r, 723); }},
+    {'W', false, [](Record) { return Text(Session.UserFirstName); }},
+    {'X', false, [](Record) { return ColorAnswer(); }},
+};
+constexpr std::string_view kCtrlKSharedCodes = "YZ012";
+
+// The texts of Ctrl-K ] and its three digits.
+struct MessageText {
+  std::string_view digits;
+  std::string_view text;
+};
+constexpr MessageText kMessageTexts[] = {
+    {"497", "***MESSAGE*** from"},
+    {"496", "on node"},
+    {"258", "Press (RETURN) to continue:"},
+};
+
+template <std::size_t Size>
+const DisplayCode* FindCode(const DisplayCode (&table)[Size], char code) {
+  for (const DisplayCode& entry : table)
+    if (entry.code == code) return &entry;
+  return nullptr;
+}
+
+Text CodeValue(const DisplayCode* entry) {
+  if (entry == nullptr || (entry->record && !Session.UseExitInfo)) return Text("N/A");
+  return entry->value(Session.ExitInfoRecord);
+}
+
+Text CtrlFValue(char code) { return CodeValue(FindCode(kCtrlFCodes, code)); }
+
+Text CtrlKValue(char code) {
+  if (kCtrlKSharedCodes.find(code) != std::string_view::npos) return CtrlFValue(code);
+  return CodeValue(FindCode(kCtrlKCodes, code));
+}
+
+// A hexadecimal digit's value, -1 for any other character.
+int HexDigit(char c) {
+  if (c >= '0' && c <= '9') return c - '0';
+  char upper = UpperChar(c);
+  if (upper >= 'A' && upper <= 'F') return upper - 'A' + 10;
+  return -1;
+}
+
+// Ctrl-K [ XY: background and foreground as in a PC attribute byte; a
+// background of 8 or more means blink. A code that is not two hexadecimal
+// digits changes nothing.
+void SetFileColour(std::string_view code) {
+  if (code.size() < 2) return;
+  int background = HexDigit(code[0]);
+  int foreground = HexDigit(code[1]);
+  if (background < 0 || foreground < 0) return;
+  Console.CurrentBlink = background >= 8 ? 1 : 0;
+  Console.CurrentBackground = static_cast<std::uint8_t>(background & 7);
+  Console.CurrentForeground = static_cast<std::uint8_t>(foreground);
+  DoorSetColor(Console.CurrentBackground, Console.CurrentForeground, Console.CurrentBlink);
+}
+
+// The digits that follow Ctrl-K ], at most three.
+std::size_t DigitRun(std::string_view rest) {
+  std::size_t count = 0;
+  while (count < 3 && count < rest.size() && rest[count] >= '0' && rest[count] <= '9') ++count;
+  return count;
+}
+
+// Ctrl-K ] nnn: one of the message texts, or the digits as they stand.
+Text MessageFor(std::string_view digits) {
+  for (const MessageText& message : kMessageTexts)
+    if (message.digits == digits) return Text(message.text);
+  return Text(digits);
+}
+
+void WaitForEnter() {
+  while (DoorGetKey() != kEnter) {
+  }
+}
+
+// Caller text stays out of the status rows on the local screen.
+void KeepAboveStatusRows() {
+  if (Session.StatusLineOn && Local().Row() > 23) {
+    ScrollTextArea();
+    Local().MoveTo(23, Local().Column());
+  }
+}
+
+void Send(std::string_view text) {
+  DoorSendRaw(text);
+  KeepAboveStatusRows();
+}
+
+// One line, position by position; each position is one send, the line end
+// added to the last. A code whose characters the line does not hold ends
+// with the line.
+void ShowLine(std::string_view line, bool ends_line) {
+  if (line.empty()) {
+    if (ends_line) Send(kLineEnd);
+    return;
+  }
+  for (std::size_t i = 0; i < line.size(); ++i) {
+    const std::string_view rest = line.substr(i + 1);
+    Text output(line.substr(i, 1));
+    switch (line[i]) {
+      case kCtrlA:
+        output.clear();
+        WaitForEnter();
+        break;
+      case 0x02:
+      case 0x03:
+      case 0x04:
+      case 0x05:
+        output.clear();
+        break;
+      case kCtrlL:
+        output.clear();
+        DoorClearScreen();
+        break;
+      case kCtrlW:
+        output.clear();
+        Delay(1000);
+        Delay(1000);
+        break;
+      case kEscape:
+        if (!rest.empty() && rest[0] == '[') {
+          std::size_t final = rest.find_first_of(kEscapeFinals, 1);
+          if (final == std::string_view::npos) {
+            // No final letter on this line: the broken sequence is dropped.
+            output.clear();
+            i = line.size() - 1;
+          } else {
+            output = line.substr(i, final + 2);
+            i += final + 1;
+          }
+        }
+        break;
+      case kCtrlF:
+        if (rest.empty()) {
+          output.clear();
+        } else {
+          output = PositionText(CtrlFValue(rest[0]));
+          i += 1;
+        }
+        break;
+      case kCtrlK:
+        if (rest.empty()) {
+          output.clear();
+        } else if (rest[0] == '[') {
+          std::string_view code = rest.substr(1, 2);
+          SetFileColour(code);
+          output.clear();
+          i += 1 + code.size();
+        } else if (rest[0] == ']') {
+          std::string_view digits = rest.substr(1, DigitRun(rest.substr(1)));
+          output = PositionText(MessageFor(digits));
+          i += 1 + digits.size();
+        } else {
+          output = PositionText(CtrlKValue(rest[0]));
+          i += 1;
+        }
+        break;
+      default:
+        break;
+    }
+    if (ends_line && i + 1 >= line.size()) output += kLineEnd;
+    Send(output);
+  }
+}
+
+// EXITINFO.BBS of the drop-file directory into the session; the door ends
+// when it is missing.
+void ReadExitInfo() {
+  Text name = Session.ExitPath;
+  if (!name.empty() && name.back() != '/' && name.back() != '\\') name += '/';
+  name += "exitinfo.bbs";
+  if (!FileExists(name)) EndDoor(5);
+  File file;
+  IoCheck(file.Open(name, File::Mode::ReadWrite));
+  std::size_t got = 0;
+  IoCheck(file.ReadAt(0, Session.ExitInfoRecord.data(), Session.ExitInfoRecord.size(), &got));
+  if (got < Session.ExitInfoRecord.size()) RunError(100);
+  IoCheck(file.Close());
+}
+
+// The full name: the directory with its separator in front, all upper case.
+Text DisplayFileName(std::string_view name, std::string_view directory) {
+  Text full;
+  if (!directory.empty()) {
+    full = directory;
+    if (full.back() != '/' && full.back() != '\\') full += '/';
+  }
+  full += name;
+  return UpperCase(full);
+}
+
+void RedrawStatusLine() {
+  if (Session.StatusLineOn) DrawStatusLine();
+}
+
+}  // namespace
+
+void ShowFile(std::string_view Name, std::string_view Directory) {
+  RedrawStatusLine();
+  if (Session.UseExitInfo) ReadExitInfo();
+  const Text name = DisplayFileName(Name, Directory);
+  File file;
+  if (file.Open(name, File::Mode::Read) != 0) {
+    DoorWrite(0, 1, 0, "ShowFile Error: missing file: ");
+    DoorWriteLn(0, 5, 0, name);
+    return;
+  }
+  // Lines end at LF (a CR before it is dropped); Ctrl-Z ends the file.
+  std::string line;
+  char buffer[kReadBuffer];
+  std::uint64_t offset = 0;
+  bool at_end = false;
+  while (!at_end) {
+    std::size_t got = 0;
+    IoCheck(file.ReadAt(offset, buffer, sizeof buffer, &got));
+    offset += got;
+    if (got == 0) break;
+    for (std::size_t k = 0; k < got && !at_end; ++k) {
+      char c = buffer[k];
+      if (c == kCtrlZ) {
+        at_end = true;
+      } else if (c == '\n') {
+        if (!line.empty() && line.back() == '\r') line.pop_back();
+        ShowLine(line, true);
+        line.clear();
+      } else {
+        line.push_back(c);
+        if (line.size() >= kLongestLine) {
+          ShowLine(line, false);
+          line.clear();
+        }
+      }
+    }
+  }
+  if (!line.empty()) {
+    if (line.back() == '\r') line.pop_back();
+    ShowLine(line, true);
+  }
+  IoCheck(file.Close());
+  RedrawStatusLine();
+}

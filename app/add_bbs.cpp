@@ -1,0 +1,171 @@
+#include "app/add_bbs.h"
+
+#include "app/announcement.h"
+#include "app/bbs_list.h"
+#include "app/form_input.h"
+#include "app/list_screens.h"
+#include "console/door_output.h"
+#include "console/key_input.h"
+#include "platform/clock.h"
+#include "session/door_session.h"
+#include "session/text_helpers.h"
+
+namespace {
+
+constexpr char kVerticalBar = static_cast<char>(0xB3);
+constexpr int kLabelColumn = 5;
+constexpr int kFrameColumn = 18;
+
+bool NotEmpty(std::string_view text) { return !text.empty(); }
+
+// A one-line field of the form: label, frame and input on one row.
+struct FormField {
+  int row;
+  std::string_view label;
+  int length;
+  bool (*accepted)(std::string_view text);
+  void (*store)(BbsEntry& entry, std::string_view text);
+};
+constexpr FormField kNameField = {5, "Name of BBS: ", 20, NotEmpty,
+                                  [](BbsEntry& e, std::string_view t) { e.Name = t; }};
+constexpr FormField kSpeedField = {6, "Modem Speed: ", 5, SpeedAccepted,
+                                   [](BbsEntry& e, std::string_view t) { e.Speed = t; }};
+constexpr FormField kLaterFields[] = {
+    {8, "Software:    ", 15, NotEmpty, [](BbsEntry& e, std::string_view t) { e.Software = t; }},
+    {9, "Location:    ", 17, NotEmpty, [](BbsEntry& e, std::string_view t) { e.Location = t; }},
+    {10, "Sysop:       ", 17, NotEmpty, [](BbsEntry& e, std::string_view t) { e.Sysop = t; }},
+};
+constexpr int kPhoneRow = 7;
+constexpr std::string_view kPhoneLabel = "BBS Number:  ";
+constexpr int kPhoneLength = 13;
+
+// The description lines: heading, then two framed lines of 60.
+constexpr int kDescriptionLength = 60;
+constexpr std::string_view kDescriptionHeading = "Enter two lines of description";
+
+// The attribute row: label column, label, and the attribute it sets.
+struct AttributeChoice {
+  int column;
+  std::string_view label;
+  bool BbsEntry::*attribute;
+};
+constexpr AttributeChoice kAttributeChoices[] = {
+    {5, "Pay ", &BbsEntry::Pay},
+    {15, "CD-ROM ", &BbsEntry::CdRom},
+    {28, "Message Networks ", &BbsEntry::MessageNetworks},
+};
+constexpr int kAttributeRow = 16;
+
+constexpr std::string_view kConfirmQuestion = "Have you entered everything correctly (Y/n) ";
+constexpr std::string_view kPostQuestion = "Is it OK to post BBS into message base? (Y/n) ";
+
+// Label in bright white and the frame in light grey at the field's row.
+void DrawLabelAndFrame(int row, std::string_view label, int length) {
+  DoorGotoXY(row, kLabelColumn);
+  DoorWrite(0, 15, 0, label);
+  DoorGotoXY(row, kFrameColumn);
+  DoorWrite(0, 7, 0, FieldFrame(length));
+}
+
+// Label, frame and input, again until the answer is accepted.
+void AskField(const FormField& field, BbsEntry& entry) {
+  Text answer;
+  do {
+    DrawLabelAndFrame(field.row, field.label, field.length);
+    SelectInputAt(field.row, kFrameColumn + 1);
+    ReadFormField(answer, static_cast<std::uint16_t>(field.length));
+    field.store(entry, answer);
+  } while (!field.accepted(answer));
+}
+
+void AskPhone(BbsEntry& entry) {
+  do {
+    DrawLabelAndFrame(kPhoneRow, kPhoneLabel, kPhoneLength);
+    SelectInputAt(kPhoneRow, kFrameColumn + 1);
+    entry.PhoneNum = PhoneField();
+    // The field's closing blank has covered the frame's right bar.
+    DoorGotoXY(kPhoneRow, kFrameColumn + kPhoneLength + 1);
+    DoorWrite(0, 7, 0, std::string_view(&kVerticalBar, 1));
+  } while (entry.PhoneNum.size() != 12);
+}
+
+void AskDescriptions(BbsEntry& entry) {
+  DoorGotoXY(12, kLabelColumn);
+  DoorWriteLn(0, 15, 0, kDescriptionHeading);
+  DoorGotoXY(13, kLabelColumn);
+  DoorWriteLn(0, 7, 0, FieldFrame(kDescriptionLength));
+  SelectInputAt(13, kLabelColumn + 1);
+  ReadFormField(entry.Description1, kDescriptionLength);
+  DoorGotoXY(14, kLabelColumn);
+  DoorWriteLn(0, 7, 0, FieldFrame(kDescriptionLength));
+  SelectInputAt(14, kLabelColumn + 1);
+  ReadFormField(entry.Description2, kDescriptionLength);
+}
+
+// Keys, upper-cased, until one of the wanted ones; it is not echoed.
+char KeyAmong(std::string_view wanted) {
+  for (;;) {
+    char key = UpperChar(DoorGetKey());
+    if (wanted.find(key) != std::string_view::npos) return key;
+  }
+}
+
+void AskAttributes(BbsEntry& entry) {
+  for (const AttributeChoice& choice : kAttributeChoices) {
+    DoorGotoXY(kAttributeRow, choice.column);
+    DoorWrite(0, 15, 0, choice.label);
+    DoorWrite(0, 7, 0, "[");
+    DoorWrite(0, 10, 0, "Y");
+    DoorWrite(0, 15, 0, "-");
+    DoorWrite(0, 12, 0, "N");
+    DoorWrite(0, 7, 0, "]");
+    entry.*choice.attribute = KeyAmong("YN") == 'Y';
+  }
+}
+
+// The menu's prompt area says the list has no room left.
+void ShowListFull() {
+  BlankMenuPromptArea();
+  DoorGotoXY(17, 41);
+  DoorWriteLn(0, 7, 0, "Sorry, the BBS list");
+  DoorGotoXY(18, 41);
+  DoorWriteLn(0, 7, 0, "is full.");
+  Delay(1000);
+}
+
+}  // namespace
+
+bool SpeedAccepted(std::string_view speed) { return speed > "0" && speed < "99999"; }
+
+void AddBbs() {
+  if (!BbsList.AddSlot()) {
+    ShowListFull();
+    return;
+  }
+  BbsEntry& entry = BbsList.Entry(BbsList.Count());
+  DoorClearScreen();
+  ShowTitle();
+  AskField(kNameField, entry);
+  AskField(kSpeedField, entry);
+  AskPhone(entry);
+  for (const FormField& field : kLaterFields) AskField(field, entry);
+  AskDescriptions(entry);
+  AskAttributes(entry);
+
+  DoorGotoXY(18, kLabelColumn);
+  DoorWrite(0, 15, 0, kConfirmQuestion);
+  const char answer = KeyAmong(std::string_view("\rNY", 3));
+  if (answer == 'N') {
+    BbsList.DropLast();
+    return;
+  }
+  if (answer == 'Y') {
+    DoorGotoXY(19, kLabelColumn);
+    if (BoardNumber != 0) {
+      DoorWrite(0, 15, 0, kPostQuestion);
+      if (KeyAmong(std::string_view("\rNY", 3)) != 'N') PostAnnouncement();
+    }
+  }
+  // Posted first: the announcement reads the entry from its slot.
+  SaveBbsList();
+}

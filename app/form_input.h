@@ -1,0 +1,28 @@
+// The pieces the prompts and the entry form share: field frames, the menu's
+// prompt area, the form's line input and the phone-number field.
+#pragma once
+
+#include <cstdint>
+
+#include "session/bounded_text.h"
+
+// The vertical bar, as many hyphens as the field is long, the vertical bar.
+Text FieldFrame(int length);
+// Rows 15 to 18 from column 40 blanked (22 blanks each), where Find and
+// Search ask over the menu.
+void BlankMenuPromptArea();
+// Moves to the input position and selects bright white for the echo.
+void SelectInputAt(int row, int column);
+
+// The line editor of the entry form: as DoorReadLine, but a double quote,
+// which the list file cannot hold, rings the bell like a full field.
+void ReadFormField(Text& result, std::uint16_t max_length);
+template <std::size_t N>
+void ReadFormField(BoundedText<N>& result, std::uint16_t max_length) {
+  Text line;
+  ReadFormField(line, max_length);
+  result = line;
+}
+
+// Ten digits typed as (123)456-7890; returns "123-456-7890".
+BoundedText<12> PhoneField();

@@ -1,0 +1,111 @@
+#include "app/search_bbses.h"
+
+#include "app/bbs_list.h"
+#include "app/form_input.h"
+#include "app/list_screens.h"
+#include "console/door_output.h"
+#include "console/key_input.h"
+#include "console/line_editor.h"
+#include "console/local_screen.h"
+#include "session/text_helpers.h"
+
+namespace {
+
+constexpr char kEnter = 0x0D;
+constexpr int kPromptColumn = 41;
+
+// One field the caller can search by.
+struct SearchField {
+  char key;
+  std::string_view prompt;
+  int frame_length;
+  bool phone;  // read with PhoneField rather than the line editor
+  std::string_view (*field)(const BbsEntry&);
+};
+constexpr SearchField kSearchFields[] = {
+    {'N', "Name of BBS: ", 20, false, [](const BbsEntry& e) { return e.Name.view(); }},
+    {'U', "Number of BBS: ", 13, true, [](const BbsEntry& e) { return e.PhoneNum.view(); }},
+    {'B', "BBS Software: ", 15, false, [](const BbsEntry& e) { return e.Software.view(); }},
+    {'S', "Modem Speed: ", 5, false, [](const BbsEntry& e) { return e.Speed.view(); }},
+};
+
+// A piece of the choice prompt: the keys in brackets in light grey, the
+// rest in bright white.
+struct PromptPiece {
+  int row;  // 0: goes on after the previous piece
+  std::string_view text;
+  std::uint8_t foreground;
+};
+constexpr PromptPiece kChoicePrompt[] = {
+    {15, "Search by ", 15}, {0, "[", 7},   {0, "N", 15},      {0, "]", 7},      {0, "ame,", 15},
+    {16, "N", 15},          {0, "[", 7},   {0, "u", 15},      {0, "]", 7},      {0, "mber, ", 15},
+    {0, "[", 7},            {0, "B", 15},  {0, "]", 7},       {0, "BS", 15},    {17, "Software, ", 15},
+    {0, "[", 7},            {0, "S", 15},  {0, "]", 7},       {0, "peed? ", 15}, {18, "[", 7},
+    {0, "N/u/b/s", 15},     {0, "] ", 7},
+};
+
+// Asks which field; Enter means the name.
+const SearchField& AskField() {
+  BlankMenuPromptArea();
+  for (const PromptPiece& piece : kChoicePrompt) {
+    if (piece.row != 0) DoorGotoXY(piece.row, kPromptColumn);
+    DoorWrite(0, piece.foreground, 0, piece.text);
+  }
+  for (;;) {
+    char key = UpperChar(DoorGetKey());
+    if (key == kEnter) key = 'N';
+    for (const SearchField& field : kSearchFields)
+      if (field.key == key) return field;
+  }
+}
+
+// The search text, asked again while it is empty.
+Text AskSearchText(const SearchField& field) {
+  BlankMenuPromptArea();
+  Text text;
+  while (text.empty()) {
+    DoorGotoXY(15, kPromptColumn);
+    DoorWrite(0, 15, 0, field.prompt);
+    DoorGotoXY(16, 40);
+    DoorWrite(0, 7, 0, FieldFrame(field.frame_length));
+    SelectInputAt(16, kPromptColumn);
+    if (field.phone)
+      text = PhoneField();
+    else
+      DoorReadLine(text, static_cast<std::uint16_t>(field.frame_length));
+  }
+  return text;
+}
+
+// Blanks the page and goes to its first row.
+void StartResultsPage() {
+  ClearResultsPage();
+  DoorGotoXY(kFirstResultRow, 10);
+}
+
+}  // namespace
+
+bool FieldBeginsWith(std::string_view field, std::string_view text) {
+  if (field.size() < text.size()) return false;
+  return UpperCase(field.substr(0, text.size())) == UpperCase(text);
+}
+
+void SearchBbses() {
+  const SearchField& field = AskField();
+  const Text text = AskSearchText(field);
+  DoorClearScreen();
+  ShowTitle();
+  ShowResultsHeader();
+  StartResultsPage();
+  // The page is full once twelve rows are written; that is tested when the
+  // next entry comes up, before it is known whether it matches.
+  for (int slot = 1; slot <= BbsList.Count(); ++slot) {
+    if (Local().Row() >= kFirstResultRow + kResultsPerPage) {
+      PauseForKey(0, 19);
+      StartResultsPage();
+    }
+    const BbsEntry& entry = BbsList.Entry(slot);
+    if (FieldBeginsWith(field.field(entry), text)) ShowResultRow(entry);
+  }
+  PauseForKey(0);
+}

@@ -1,0 +1,10 @@
+// The S command: every entry whose chosen field begins with a search text.
+#pragma once
+
+#include <string_view>
+
+struct BbsEntry;
+
+void SearchBbses();
+// The match rule: the field begins with text, without regard to case.
+bool FieldBeginsWith(std::string_view field, std::string_view text);
