@@ -7,10 +7,26 @@
 
 class LocalScreen;
 
-// The sequence after the ESC, from "[" to its final letter ("ABCDfHJKmus").
+// The interpreter's colours and saved cursor, kept from call to call.
+struct AnsiState {
+  std::uint8_t AnsiForeground = 0;  // 0-15, or 16-31 with blink
+  std::uint8_t AnsiBackground = 0;  // 0-7
+  bool AnsiBold = false;
+  bool AnsiBlink = false;
+  int SavedRow = 1;
+  int SavedColumn = 1;
+  friend bool operator==(const AnsiState&, const AnsiState&) = default;
+};
+
+// The sequence after the ESC, from "[" to its final letter ("ABCDfHJKmus"),
+// carried out on the process-wide local screen with the process-wide state.
 void AnsiInterpret(std::string_view sequence);
 void AnsiInterpret(LocalScreen& screen, std::string_view sequence);
+// The pure core: the screen and the state are given.
+void AnsiInterpret(LocalScreen& screen, AnsiState& state, std::string_view sequence);
 // The leading decimal digits of at most two characters; 0 when none.
 std::uint8_t AnsiNumber(std::string_view text);
 // Back to the start state (colours 0, bold and blink off).
 void AnsiReset();
+// The process-wide state (tests read it).
+const AnsiState& CurrentAnsiState();

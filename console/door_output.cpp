@@ -1,30 +1,198 @@
-// STUB: the output layer arrives with the foundation's console work.
 #include "console/door_output.h"
 
-#include "console/local_screen.h"
+#include <string>
 
-void DoorWrite(std::uint8_t, std::uint8_t, std::uint8_t, std::string_view text) {
-  for (char c : text) Local().Put(static_cast<std::uint8_t>(c));
+#include "console/ansi_interpreter.h"
+#include "console/comm_port.h"
+#include "console/console_state.h"
+#include "console/key_input.h"
+#include "console/local_screen.h"
+#include "console/pc_colors.h"
+#include "session/door_session.h"
+
+namespace {
+constexpr char kEscape = '\x1B';
+constexpr char kColorCodeLead = '\x0B';  // Ctrl-K, followed by "[" and two hex digits
+constexpr char kFormFeed = '\x0C';
+constexpr char kBackspace = '\x08';
+constexpr std::string_view kCrLf = "\r\n";
+constexpr std::string_view kSequenceFinals = "ABCDfHJKmus";
+constexpr std::uint8_t kLightGrey = 7;
+constexpr std::uint8_t kBlack = 0;
+constexpr int kTextRows = 23;  // rows below belong to the status lines
+
+bool ColorMode() { return Session.DisplayMode == DisplayMode::Color; }
+
+// ESC [ with intensity, blink, the foreground and background digits.
+Text SgrSequence(int intensity, bool blink, int foreground, int background) {
+  std::string sequence = "\x1B[";
+  sequence += blink ? std::to_string(intensity) + ";5" : "0;" + std::to_string(intensity);
+  sequence += ";3" + std::to_string(AnsiColorMap[static_cast<std::size_t>(foreground & 15)]);
+  sequence += ";4" + std::to_string(AnsiColorMap[static_cast<std::size_t>(background & 15)]) + "m";
+  return Text(sequence);
 }
-void DoorWriteLn(std::uint8_t b, std::uint8_t f, std::uint8_t k, std::string_view text) {
-  DoorWrite(b, f, k, text);
-  DoorNewLine();
+
+// The value of one hexadecimal code character, -1 when it is none.
+int HexValue(char c) {
+  if (c >= '0' && c <= '9') return c - '0';
+  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+  return -1;
 }
-void DoorWriteText(std::string_view text, std::string_view, std::uint8_t b, std::uint8_t f, std::uint8_t k) {
-  DoorWrite(b, f, k, text);
+
+// The local half of output: escape sequences go to the interpreter, the rest
+// is written at the cursor. An unfinished sequence is dropped at the end.
+void ShowLocally(std::string_view text) {
+  LocalScreen& screen = Local();
+  std::string sequence;
+  bool in_sequence = false;
+  for (char c : text) {
+    if (in_sequence) {
+      sequence.push_back(c);
+      if (kSequenceFinals.find(c) != std::string_view::npos) {
+        AnsiInterpret(screen, sequence);
+        in_sequence = false;
+      }
+    } else if (c == kEscape) {
+      in_sequence = true;
+      sequence.clear();
+    } else {
+      screen.Put(static_cast<std::uint8_t>(c));
+    }
+  }
 }
-void DoorSetColor(std::uint8_t, std::uint8_t, std::uint8_t) {}
-void DoorGotoXY(int row, int column) { Local().MoveTo(row, column); }
-void DoorClearScreen() { Local().ClearScreen(); }
+
+// Replaces every Ctrl-K [ code with its SGR sequence (Color) or nothing.
+Text ExpandColorCodes(Text text) {
+  constexpr std::string_view lead = "\x0B[";
+  for (std::size_t at = text.view().find(lead); at != std::string_view::npos; at = text.view().find(lead)) {
+    std::string_view rest = text.view().substr(at + lead.size());
+    std::string_view code = rest.substr(0, 2);
+    Text expanded(text.view().substr(0, at));
+    expanded += ColorCodeToAnsi(code);
+    expanded += rest.substr(code.size());
+    text = expanded;
+  }
+  return text;
+}
+
+void SendChars(std::string_view chars) {
+  for (char c : chars) ComSendChar(c);
+}
+}  // namespace
+
+void DoorWrite(std::uint8_t background, std::uint8_t foreground, std::uint8_t blink, std::string_view text) {
+  DoorWriteText(text, "NoCrLf", background, foreground, blink);
+}
+
+void DoorWriteLn(std::uint8_t background, std::uint8_t foreground, std::uint8_t blink, std::string_view text) {
+  DoorWriteText(text, "CrLf", background, foreground, blink);
+  if (Session.StatusLineOn) ScrollTextArea();
+}
+
+void DoorWriteText(std::string_view text, std::string_view ending, std::uint8_t background,
+                   std::uint8_t foreground, std::uint8_t blink) {
+  Text line(text);
+  if (BoundedText<5>(ending) == "CrLf") line += kCrLf;
+  WatchTick();
+  if (background != Console.CurrentBackground || foreground != Console.CurrentForeground ||
+      blink != Console.CurrentBlink) {
+    Console.CurrentBackground = background;
+    Console.CurrentForeground = foreground;
+    Console.CurrentBlink = blink;
+    WatchTick();
+  }
+  DoorSetColor(background, foreground, blink);
+  DoorSendRaw(ExpandColorCodes(line));
+  WatchTick();
+}
+
+void DoorSetColor(std::uint8_t background, std::uint8_t foreground, std::uint8_t blink) {
+  int intensity = foreground > 7 ? 1 : 0;
+  Text sequence = SgrSequence(intensity, blink != 0, intensity == 1 ? foreground - 8 : foreground, background);
+  if (ColorMode())
+    DoorSendRaw(sequence);
+  else
+    AnsiInterpret(Local(), sequence.view().substr(1));
+}
+
+// The code is two hexadecimal digits, background then foreground, as a PC
+// attribute byte; anything else (a wrong digit, a code cut off at the end of
+// the text) yields nothing.
+Text ColorCodeToAnsi(std::string_view code) {
+  if (!ColorMode() || code.size() < 2) return Text();
+  int background = HexValue(code[0]);
+  int foreground = HexValue(code[1]);
+  if (background < 0 || foreground < 0) return Text();
+  bool blink = background >= 8;
+  int intensity = foreground >= 8 ? 1 : 0;
+  return SgrSequence(intensity, blink, foreground & 7, background & 7);
+}
+
+void DoorGotoXY(int row, int column) {
+  if (row > 25 || column > 80 || row < 0 || column < 0 || Session.DisplayMode == DisplayMode::Ascii) return;
+  std::string sequence = "\x1B[" + std::to_string(row) + ";" + std::to_string(column) + "H";
+  DoorWrite(Console.CurrentBackground, Console.CurrentForeground, Console.CurrentBlink, sequence);
+}
+
+void DoorClearScreen() {
+  Local().SetColors(kLightGrey, kBlack);
+  if (!Session.StatusLineOn) {
+    if (Session.DisplayMode == DisplayMode::Ascii) {
+      Local().ClearScreen();
+      if (!Session.LocalMode) ComSendChar(kFormFeed);
+    } else {
+      DoorWrite(0, 15, 0, "\x1B[2J");
+    }
+    return;
+  }
+  if (!Session.LocalMode) ComSendChar(kFormFeed);
+  if (Console.LocalDisplayOn) {
+    for (int row = 1; row <= kTextRows; ++row) FillArea(1, row, kScreenColumns, row, kLightGrey, kBlack);
+    Local().MoveTo(1, 1);
+  }
+}
+
 void DoorNewLine() {
-  Local().Put('\r');
-  Local().Put('\n');
+  if (!Session.LocalMode) SendChars(kCrLf);
+  if (Console.LocalDisplayOn || Session.LocalMode) ShowLocally(kCrLf);
+  if (Session.StatusLineOn) ScrollTextArea();
 }
-void DoorEraseChar(char) {}
-void DoorSendRaw(std::string_view text) { DoorWrite(0, 7, 0, text); }
-Text ColorCodeToAnsi(std::string_view) { return Text(); }
-void DoorLocalWrite(std::uint8_t b, std::uint8_t f, std::uint8_t k, std::string_view text) { DoorWrite(b, f, k, text); }
-void DoorLocalWriteLn(std::uint8_t b, std::uint8_t f, std::uint8_t k, std::string_view text) {
-  DoorWriteLn(b, f, k, text);
+
+void DoorEraseChar(char c) {
+  const char erase[] = {kBackspace, c, kBackspace};
+  if (!Session.LocalMode) {
+    WatchTick();
+    SendChars(std::string_view(erase, sizeof erase));
+  }
+  for (char e : erase) Local().Put(static_cast<std::uint8_t>(e));
 }
-void ScrollTextArea() {}
+
+void DoorSendRaw(std::string_view text) {
+  if (Console.LocalDisplayOn) ShowLocally(text);
+  if (Session.LocalMode) return;
+  for (;;) {
+    WatchTick();
+    std::size_t taken = ComSendBlock(text);
+    if (taken >= text.size()) break;
+    text.remove_prefix(taken);
+  }
+}
+
+void DoorLocalWrite(std::uint8_t background, std::uint8_t foreground, std::uint8_t blink, std::string_view text) {
+  DoorSetColor(background, foreground, blink);
+  if (Console.LocalDisplayOn) ShowLocally(Text(text));
+}
+
+void DoorLocalWriteLn(std::uint8_t background, std::uint8_t foreground, std::uint8_t blink, std::string_view text) {
+  DoorLocalWrite(background, foreground, blink, Text(text) + kCrLf);
+  if (Session.StatusLineOn) ScrollTextArea();
+}
+
+void ScrollTextArea() {
+  LocalScreen& screen = Local();
+  if (screen.Row() <= kTextRows) return;
+  ScrollAreaUp(1, 1, kScreenColumns, kTextRows);
+  int column = screen.Column();
+  screen.MoveTo(kTextRows, column);
+}
