@@ -6,8 +6,10 @@
 
 #include "platform/files.h"
 
-// Always true on Linux.
+// True on Linux unless a test simulates a system without locking.
 bool PlatformLockingAvailable();
+// Tests only: report locking as unavailable (true) or available again (false).
+void SimulateNoLocking(bool off);
 // 0, or DOS error 33 when the range stays held by another after the bounded wait.
 int PlatformLockRange(File& file, std::uint32_t offset, std::uint32_t length);
 // 0 or a DOS error number.
