@@ -1,4 +1,138 @@
-// STUB: the sysop's terminal arrives with the local screen renderer.
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/stat.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <cctype>
+#include <cerrno>
+#include <cstdlib>
+#include <string>
+
 #include "platform/terminal.h"
 
-std::unique_ptr<LocalTerminal> OpenLocalTerminal(std::string_view, int) { return nullptr; }
+namespace {
+constexpr int kStandardOutput = 1;
+constexpr int kWriteWaitMs = 1000;
+constexpr char kColoursAndCursorBack[] = "\x1b[0m\x1b[?25h";
+
+// The first set one of LC_ALL, LC_CTYPE, LANG names a UTF-8 character set.
+bool LocaleIsUtf8() {
+  for (const char* name : {"LC_ALL", "LC_CTYPE", "LANG"}) {
+    const char* value = std::getenv(name);
+    if (value == nullptr || *value == '\0') continue;
+    std::string text;
+    for (const char* c = value; *c != '\0'; ++c)
+      if (*c != '-' && *c != '_') text.push_back(static_cast<char>(std::tolower(static_cast<unsigned char>(*c))));
+    return text.find("utf8") != std::string::npos;
+  }
+  return false;
+}
+
+bool SameFile(int a, int b) {
+  struct stat sa {}, sb {};
+  if (fstat(a, &sa) != 0 || fstat(b, &sb) != 0) return false;
+  return sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino && sa.st_rdev == sb.st_rdev;
+}
+
+// A terminal device of our own, in raw mode until Restore.
+class TtyTerminal : public LocalTerminal {
+ public:
+  explicit TtyTerminal(int fd) : fd_(fd), utf8_(LocaleIsUtf8()) {
+    if (tcgetattr(fd_, &saved_) != 0) return;
+    have_saved_ = true;
+    termios raw = saved_;
+    raw.c_iflag &= ~static_cast<tcflag_t>(IGNBRK | BRKINT | PARMRK | ISTRIP | INLCR | IGNCR | ICRNL | IXON);
+    raw.c_oflag &= ~static_cast<tcflag_t>(OPOST);
+    // Ctrl-C arrives as a byte, also on a terminal that is not the door's own.
+    raw.c_lflag &= ~static_cast<tcflag_t>(ECHO | ECHONL | ICANON | ISIG | IEXTEN);
+    raw.c_cflag &= ~static_cast<tcflag_t>(CSIZE | PARENB);
+    raw.c_cflag |= CS8;
+    raw.c_cc[VMIN] = 1;
+    raw.c_cc[VTIME] = 0;
+    tcsetattr(fd_, TCSANOW, &raw);
+  }
+  ~TtyTerminal() override { Restore(); }
+
+  // A terminal that went away loses what is drawn; the door goes on.
+  void Write(std::string_view bytes) override {
+    while (!bytes.empty() && fd_ >= 0) {
+      ssize_t written = write(fd_, bytes.data(), bytes.size());
+      if (written > 0) {
+        bytes.remove_prefix(static_cast<std::size_t>(written));
+      } else if (written < 0 && errno == EINTR) {
+        continue;
+      } else if (written < 0 && errno == EAGAIN) {
+        pollfd wait{fd_, POLLOUT, 0};
+        if (poll(&wait, 1, kWriteWaitMs) <= 0) return;
+      } else {
+        return;
+      }
+    }
+  }
+
+  bool ByteAvail() override { return next_ < filled_ || Fill(); }
+
+  int ReadByte() override {
+    if (!ByteAvail()) return -1;
+    return static_cast<unsigned char>(buffer_[next_++]);
+  }
+
+  int InputDescriptor() const override { return gone_ ? -1 : fd_; }
+  bool Utf8() const override { return utf8_; }
+
+  void Restore() override {
+    if (fd_ < 0) return;
+    Write(kColoursAndCursorBack);
+    if (have_saved_) tcsetattr(fd_, TCSADRAIN, &saved_);
+    close(fd_);
+    fd_ = -1;
+  }
+
+ private:
+  // Reads what is waiting without blocking; a hung-up terminal stops being
+  // polled, so the key wait cannot spin on it.
+  bool Fill() {
+    if (fd_ < 0 || gone_) return false;
+    pollfd ready{fd_, POLLIN, 0};
+    if (poll(&ready, 1, 0) <= 0) return false;
+    ssize_t got = read(fd_, buffer_, sizeof buffer_);
+    if (got > 0) {
+      next_ = 0;
+      filled_ = static_cast<std::size_t>(got);
+      return true;
+    }
+    if (got == 0 || (errno != EINTR && errno != EAGAIN)) gone_ = true;
+    return false;
+  }
+
+  int fd_;
+  bool utf8_;
+  termios saved_{};
+  bool have_saved_ = false;
+  bool gone_ = false;
+  char buffer_[64];
+  std::size_t next_ = 0;
+  std::size_t filled_ = 0;
+};
+
+// A descriptor of our own for the terminal; null when it is not a terminal.
+std::unique_ptr<LocalTerminal> OpenTty(const char* path) {
+  int fd = open(path, O_RDWR | O_NOCTTY | O_CLOEXEC | O_NONBLOCK);
+  if (fd < 0) return nullptr;
+  if (!isatty(fd)) {
+    close(fd);
+    return nullptr;
+  }
+  return std::make_unique<TtyTerminal>(fd);
+}
+}  // namespace
+
+std::unique_ptr<LocalTerminal> OpenLocalTerminal(std::string_view screen_setting, int caller_fd) {
+  if (screen_setting == "none") return nullptr;
+  if (!screen_setting.empty()) return OpenTty(std::string(screen_setting).c_str());
+  if (!isatty(kStandardOutput)) return nullptr;
+  if (caller_fd >= 0 && (caller_fd == kStandardOutput || SameFile(caller_fd, kStandardOutput))) return nullptr;
+  const char* name = ttyname(kStandardOutput);
+  return name != nullptr ? OpenTty(name) : nullptr;
+}
