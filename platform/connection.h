@@ -34,7 +34,7 @@ class Connection {
 
 // Opens the connection an MX_COMM value names; an empty value is the serial
 // device /dev/ttyS<comm_port>. Null with *error set when it cannot be opened.
-std::unique_ptr<Connection> OpenConnection(std::string_view spec, int comm_port,
+std::unique_ptr<Connection> OpenConnection(std::string_view setting, int comm_port,
                                            bool telnet, std::string* error);
 
 // A connection for tests: records what was sent, hands out queued input.
