@@ -1,5 +1,220 @@
-// STUB: the conversions arrive with the ExitInfo work.
 #include "exitinfo/convert_exit_info.h"
 
-void ConvertExitInfo() {}
-std::uint32_t Crc32Update(std::span<const std::uint8_t>, std::uint32_t crc) { return crc; }
+#include <array>
+#include <optional>
+
+#include "exitinfo/exit_info_layouts.h"
+#include "platform/files.h"
+#include "session/debug_log.h"
+#include "session/door_exit.h"
+#include "session/door_session.h"
+#include "session/text_helpers.h"
+
+namespace {
+
+constexpr std::string_view kExitInfoName = "EXITINFO.BBS";
+// Written beside EXITINFO.BBS and renamed over it, so the host never finds
+// the file missing or half written.
+constexpr std::string_view kReplacementName = "EXITINFO.TMP";
+constexpr int kReadPastEnd = 100;
+
+// The layout this run converted to RA 2.00; the only one converted back.
+std::optional<ExitInfoLayout> converted_layout;
+
+constexpr std::array<std::uint32_t, 256> MakeCrcTable() {
+  std::array<std::uint32_t, 256> table{};
+  for (std::uint32_t n = 0; n < 256; ++n) {
+    std::uint32_t r = n;
+    for (int bit = 0; bit < 8; ++bit) r = (r & 1) != 0 ? (r >> 1) ^ 0xEDB88320u : r >> 1;
+    table[n] = r;
+  }
+  return table;
+}
+constexpr std::array<std::uint32_t, 256> kCrcTable = MakeCrcTable();
+
+Text ExitFile(std::string_view name) { return Session.ExitPath + name; }
+
+// Logs the failure and ends the door with exit code 5.
+[[noreturn]] void Fail(const Text& message) {
+  ExitInfoLog(message);
+  EndDoor(5);
+}
+
+Text ErrorText(int error, std::string_view words, std::string_view name, std::string_view suffix = "") {
+  return Text("Error ") + NumToText(error) + words + name + suffix;
+}
+
+std::int64_t FileSizeOf(std::string_view name) {
+  std::int64_t size = SizeOfFile(name);
+  return size < 0 ? 0 : size;
+}
+
+// A removal that fails is not reported.
+void DeleteIfExists(std::string_view name) {
+  if (FileExists(name)) RemoveFile(name);
+}
+
+bool EnvironmentSet(std::string_view name) {
+  std::optional<std::string> value = GetEnv(name);
+  return value.has_value() && !value->empty();
+}
+
+// The first record of an open file; a file shorter than one record is the
+// run-time error of a read past its end.
+int ReadRecord(File& file, ExitInfoRecord& record) {
+  std::size_t got = 0;
+  if (int error = file.ReadAt(0, record.Bytes().data(), record.Size(), &got)) return error;
+  return got == record.Size() ? 0 : kReadPastEnd;
+}
+
+// Opens the file that will replace EXITINFO.BBS; a failure logs the error
+// text for EXITINFO.BBS and ends the door with exit code 5.
+File CreateReplacement(std::string_view failure_words, std::string_view failure_suffix) {
+  File file;
+  if (int error = file.Open(ExitFile(kReplacementName).view(), File::Mode::Create))
+    Fail(ErrorText(error, failure_words, ExitFile(kExitInfoName).view(), failure_suffix));
+  return file;
+}
+
+// Writes the record and renames it over EXITINFO.BBS. On a failure the
+// replacement is removed and EXITINFO.BBS is as it was.
+void CommitReplacement(File& file, const ExitInfoRecord& record) {
+  Text replacement = ExitFile(kReplacementName);
+  auto check = [&](int error) {
+    if (error == 0) return;
+    file.Close();
+    RemoveFile(replacement.view());
+    RunError(static_cast<std::uint16_t>(error));
+  };
+  check(file.WriteAt(0, record.Bytes().data(), record.Size()));
+  check(file.Sync());
+  check(file.Close());
+  check(RenameFile(replacement.view(), ExitFile(kExitInfoName).view()));
+}
+
+// Saves the host's record in its backup and puts an RA 2.00 record in place.
+void ConvertToRA200(const LayoutInfo& info) {
+  Text exit_info = ExitFile(kExitInfoName);
+  Text backup = ExitFile(info.backup_name);
+  ExitInfoLog(Text("Opening ") + info.label + " ExitInfo.Bbs");
+  File source;
+  if (int error = source.Open(exit_info.view(), File::Mode::ReadWrite))
+    Fail(ErrorText(error, " Trying To Open ", exit_info.view()));
+  ExitInfoLog("Reading...");
+  ExitInfoRecord host(info.layout);
+  if (int error = ReadRecord(source, host)) {
+    source.Close();
+    Fail(ErrorText(error, " Trying To Read ", exit_info.view()));
+  }
+  IoCheck(source.Close());
+
+  ExitInfoLog("Creating " + backup + " (BackUp)");
+  File copy;
+  if (int error = copy.Open(backup.view(), File::Mode::Create))
+    Fail(ErrorText(error, info.create_verb, backup.view(), "  (Temp File)"));
+  IoCheck(copy.WriteAt(0, host.Bytes().data(), host.Size()));
+  IoCheck(copy.Close());
+
+  // The old file goes when the new one is renamed over it.
+  ExitInfoLog("Deleting " + exit_info);
+  ExitInfoLog(Text("Transfering ") + info.label + " Data to RA 2.00 Format");
+  ExitInfoRecord ra200 = ToRA200(host);
+  ExitInfoLog("Creating " + exit_info);
+  File replacement = CreateReplacement(info.create_verb, "  (RA 2.00)");
+  CommitReplacement(replacement, ra200);
+  ExitInfoLog("Finished");
+}
+
+// Rebuilds the host's layout from its backup and the current RA 2.00 record.
+void ConvertBack(const LayoutInfo& info) {
+  Text exit_info = ExitFile(kExitInfoName);
+  Text backup = ExitFile(info.backup_open);
+  ExitInfoLog(Text("Opening ") + info.label + " " + info.backup_open);
+  File file;
+  if (int error = file.Open(backup.view(), File::Mode::Read))
+    Fail(ErrorText(error, " Trying To Open ", backup.view()));
+  ExitInfoLog("Reading...");
+  ExitInfoRecord foreign(info.layout);
+  if (int error = ReadRecord(file, foreign)) {
+    file.Close();
+    Fail(ErrorText(error, " Trying To Read ", backup.view()));
+  }
+  IoCheck(file.Close());
+
+  ExitInfoLog("Opening " + exit_info);
+  if (int error = file.Open(exit_info.view(), File::Mode::Read))
+    Fail(ErrorText(error, " Trying To Open ", exit_info.view(), "  (RA 2.00)"));
+  ExitInfoLog("Reading");
+  ExitInfoRecord ra200(ExitInfoLayout::RA200);
+  IoCheck(ReadRecord(file, ra200));
+  IoCheck(file.Close());
+
+  // The RA 2.00 file goes when the host's layout is renamed over it.
+  ExitInfoLog("Deleting " + exit_info);
+  ExitInfoLog(Text("Transfering RA 2.00 Data back to ") + info.label + " Format");
+  BackFromRA200(ra200, foreign);
+  ExitInfoLog("Creating " + exit_info);
+  File replacement = CreateReplacement(" Trying To Open ", Text("  (") + info.label + ")");
+  ExitInfoLog("Writing");
+  CommitReplacement(replacement, foreign);
+  Text backup_test = ExitFile(info.backup_test);
+  ExitInfoLog("Deleting " + backup_test);
+  DeleteIfExists(backup_test.view());
+  ExitInfoLog("Finished");
+}
+
+// Converts back the layout this run converted. A backup of any other layout
+// is left from an earlier run; restoring it would hand the host a record in
+// the wrong layout, so it stays where it is.
+void ConvertAllBack() {
+  for (const LayoutInfo& info : kLayouts) {
+    if (!IsForeign(info.layout)) continue;
+    Text backup_test = ExitFile(info.backup_test);
+    if (!FileExists(backup_test.view())) continue;
+    if (converted_layout == info.layout)
+      ConvertBack(info);
+    else
+      ExitInfoLog("Leaving " + backup_test + " alone: not converted by this run");
+  }
+  Session.ExitInfoConverted = false;
+  converted_layout.reset();
+}
+
+}  // namespace
+
+std::uint32_t Crc32Update(std::span<const std::uint8_t> bytes, std::uint32_t crc) {
+  for (std::uint8_t b : bytes) crc = kCrcTable[(crc ^ b) & 0xFF] ^ (crc >> 8);
+  return crc;
+}
+
+void DetectExitInfo(std::string_view name) {
+  converted_layout.reset();
+  Text path = ExitFile(name);
+  ExitInfoLog("Converting : " + path);
+  if (!FileExists(path.view())) Fail(path + " Not Found!");
+  std::int64_t size = FileSizeOf(path.view());
+  for (const LayoutInfo& info : kLayouts) {
+    if (static_cast<std::int64_t>(info.size) != size) continue;
+    if (!info.environment.empty() && !EnvironmentSet(info.environment)) continue;
+    ExitInfoLog(info.found_text);
+    if (IsForeign(info.layout)) {
+      ConvertToRA200(info);
+      Session.ExitInfoConverted = true;
+      converted_layout = info.layout;
+    }
+    if (!info.after_text.empty()) ExitInfoLog(info.after_text);
+    Session.HostKind = info.host_kind;
+    return;
+  }
+}
+
+void ConvertExitInfo() {
+  if (!Session.ExitPath.empty() && Session.ExitPath.back() != '/' && Session.ExitPath.back() != '\\')
+    Session.ExitPath += '/';
+  ExitInfoLog("ExitInfo.BBS Conversion Routines");
+  if (Session.ExitInfoConverted)
+    ConvertAllBack();
+  else
+    DetectExitInfo("ExitInfo.BBS");
+  ExitInfoLog(Session.HostKind == BbsType::RA200 ? "RA200 is true" : "RA200 is NOT true... hmmm");
+}

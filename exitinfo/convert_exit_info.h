@@ -4,6 +4,13 @@
 
 #include <cstdint>
 #include <span>
+#include <string_view>
 
+// One entry for both directions: back when ExitInfoConverted is set,
+// otherwise detection and, for a foreign layout, the conversion to RA 2.00.
 void ConvertExitInfo();
+// Recognises the layout of ExitPath + name and converts a foreign one.
+void DetectExitInfo(std::string_view name);
+// The CRC-32/JAMCRC register after feeding the bytes into crc (preset
+// FFFFFFFFh by the caller, no final inversion).
 std::uint32_t Crc32Update(std::span<const std::uint8_t> bytes, std::uint32_t crc);
