@@ -1,13 +1,199 @@
-// STUB: DOOR.SYS is read by the drop-file work; until then a local session.
 #include "session/drop_file.h"
 
-#include "session/door_session.h"
+#include <string>
+#include <vector>
 
-void GetDorinfo(std::string_view) {
-  Session.UserName = "Local Sysop";
-  Session.UserFirstName = "Local";
+#include "console/comm_port.h"
+#include "console/status_line.h"
+#include "platform/files.h"
+#include "session/debug_log.h"
+#include "session/door_exit.h"
+#include "session/door_session.h"
+#include "session/number_value.h"
+#include "session/startup.h"
+#include "session/text_helpers.h"
+
+namespace {
+
+// Lines of the drop file, numbered from 1; a line past the end is empty.
+class DropFileLines {
+ public:
+  explicit DropFileLines(std::string_view contents) {
+    std::size_t start = 0;
+    while (start < contents.size()) {
+      std::size_t end = contents.find('\n', start);
+      if (end == std::string_view::npos) end = contents.size();
+      std::string_view line = contents.substr(start, end - start);
+      if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+      lines_.emplace_back(line);
+      start = end + 1;
+    }
+  }
+  Text Line(std::size_t number) const { return number >= 1 && number <= lines_.size() ? lines_[number - 1] : Text(); }
+
+ private:
+  std::vector<Text> lines_;
+};
+
+enum class DropStyle { Gap, RemoteAccess200, RemoteAccess111 };
+
+// Where each style keeps its fields (line numbers) and how it spells them.
+struct StyleLayout {
+  DropStyle style;
+  std::string_view log_line;
+  int name_line;
+  bool proper_case_name;
+  int speed_line;
+  int minutes_line;
+  int graphics_line;
+  std::string_view graphics_prefix;
+  int location_line;    // 0: "Unknown"
+  int security_line;    // 0: level 0
+};
+
+constexpr StyleLayout kLayouts[] = {
+    {DropStyle::Gap, "Door.Sys is a GAP/PCBoard Style", 10, true, 5, 19, 20, "GR", 11, 15},
+    {DropStyle::RemoteAccess200, "Door.Sys is RemoteAccess 2.00 Style", 10, false, 2, 19, 20, "GR", 11, 15},
+    {DropStyle::RemoteAccess111, "Door.Sys is RemoteAccess 1.11 Style", 1, true, 3, 4, 5, "G", 0, 0},
+};
+
+// The style is told by line 1 alone: "COMn:" is GAP/PCBoard, "COMn" is
+// RemoteAccess 2.00, anything else (a caller's name) RemoteAccess 1.11.
+const StyleLayout& LayoutFor(const Text& first_line) {
+  if (first_line.size() >= 5 && first_line[4] == ':') return kLayouts[0];
+  if (first_line.size() == 4 && first_line.view().starts_with("COM")) return kLayouts[1];
+  return kLayouts[2];
+}
+
+std::int16_t Number16(const Text& line) { return static_cast<std::int16_t>(ParseNumber(line.view(), 16).value); }
+
+// A port number n: 0 is a local call, otherwise COMn is FOSSIL port n - 1.
+void SetPort(std::int32_t port) {
+  Session.LocalMode = port == 0;
+  if (!Session.LocalMode) Session.CommPort = static_cast<std::uint8_t>(port - 1);
+  if (Session.LocalMode) DebugLog("Local Mode");
+}
+
+// The port of each style, with its debug lines.
+void ReadPort(const StyleLayout& layout, const DropFileLines& lines) {
+  Text first = lines.Line(1);
+  switch (layout.style) {
+    case DropStyle::Gap: {
+      // COM0: anywhere in the line, or a port that is not a number, is local.
+      if (first.view().find("COM0:") != std::string_view::npos) {
+        Session.LocalMode = true;
+        return;
+      }
+      std::size_t colon = first.view().find(':');
+      std::string_view port = first.view().substr(3, colon > 3 ? colon - 3 : 0);
+      std::int32_t number = ParseNumber(port, 16).value;
+      Session.LocalMode = number == 0;
+      if (!Session.LocalMode) Session.CommPort = static_cast<std::uint8_t>(number - 1);
+      return;
+    }
+    case DropStyle::RemoteAccess200:
+      Session.LocalMode = false;
+      DebugLog(("Port : |" + first + "|").view());
+      SetPort(ParseNumber(first.view().substr(3, 1), 16).value);
+      return;
+    case DropStyle::RemoteAccess111: {
+      Session.LocalMode = false;
+      Text line = lines.Line(2);
+      DebugLog(("Port : |" + line + "|").view());
+      NumberValue port = ParseNumber(line.view(), 16);
+      if (port.error_position != 0)
+        DebugLog(("Error Converting Port Number : " + NumToText(port.error_position)).view());
+      SetPort(port.value);
+      return;
+    }
+  }
+}
+
+// The caller and connection fields of one style, in their fixed order.
+void FillSession(const StyleLayout& layout, const DropFileLines& lines) {
   Session.BbsName = "BBS";
   Session.SysopName = "Sysop";
-  Session.MinutesLeft = 60;
-  Session.LocalMode = true;
+
+  Text name = lines.Line(static_cast<std::size_t>(layout.name_line));
+  Session.UserName = layout.proper_case_name ? ProperCase(name.view()) : name;
+  std::string_view full = Session.UserName.view();
+  std::string_view first_name = full.substr(0, full.find(' '));
+  Session.UserFirstName = first_name.empty() ? full : first_name;
+
+  ReadPort(layout, lines);
+
+  Session.BaudText = lines.Line(static_cast<std::size_t>(layout.speed_line)) + " BAUD,N,8,1";
+
+  Text minutes = lines.Line(static_cast<std::size_t>(layout.minutes_line));
+  Session.MinutesLeft = Number16(minutes);
+  if (layout.style == DropStyle::RemoteAccess200)
+    DebugLog(("Err  : " + NumToText(ParseNumber(minutes.view(), 16).error_position)).view());
+
+  bool graphics = lines.Line(static_cast<std::size_t>(layout.graphics_line)).view().starts_with(layout.graphics_prefix);
+  Session.DisplayMode = graphics ? DisplayMode::Color : DisplayMode::Ascii;
+
+  Session.UserLocation = layout.location_line != 0 ? lines.Line(static_cast<std::size_t>(layout.location_line))
+                                                   : Text("Unknown");
+  Session.SecurityLevel = layout.security_line != 0
+                              ? Number16(lines.Line(static_cast<std::size_t>(layout.security_line)))
+                              : std::int16_t{0};
+}
+
+// The message-name line of a host that has online message names.
+constexpr struct {
+  BbsType kind;
+  std::string_view line;
+} kMessageNameLines[] = {
+    {BbsType::RA110, "Assigning Online Message Name for RA 1.1x"},
+    {BbsType::RA200, "Assigning Online Message Name for RA 2.00"},
+    {BbsType::QBBS275, "Assigning Online Message Name for QBBS 2.75"},
+    {BbsType::QBBS276, "Assigning Online Message Name for QBBS 2.76"},
+    {BbsType::QBBS280, "Assigning Online Message Name for QBBS 2.80"},
+};
+
+// Whether the host still counts as RemoteAccess 2.00.
+void LogRemoteAccess200State() {
+  DebugLog(Session.HostKind == BbsType::RA200 ? "RA200 still true..." : "RA200 not true...");
+}
+
+}  // namespace
+
+// Reads DOOR.SYS from the directory (empty: the current one) into the
+// session, then finishes the session's set-up.
+void GetDorinfo(std::string_view path) {
+  Text name = "door.sys";
+  if (!path.empty()) {
+    name = CheckDirectory(path) + "door.sys";
+    DebugLog(("Looking for " + name).view());
+  }
+  if (!FileExists(name.view())) {
+    DebugLog(("Could not find " + name).view());
+    EndDoor(4);
+  }
+
+  std::string contents;
+  IoCheck(ReadWholeFile(name.view(), &contents));
+  DropFileLines lines(contents);
+  const StyleLayout& layout = LayoutFor(lines.Line(1));
+  DebugLog(layout.log_line);
+  FillSession(layout, lines);
+  DebugLog("Succesfully read Door.Sys");
+
+  if (Session.StatusLineOn) DrawStatusLine();
+  for (const auto& row : kMessageNameLines)
+    if (row.kind == Session.HostKind) DebugLog(row.line);
+
+  DebugLog("Calling GetSysDir");
+  GetSysDir();
+  LogRemoteAccess200State();
+  DebugLog("Back from GetSysDir");
+  DebugLog("Message name = ");
+  LogRemoteAccess200State();
+  Text port = Session.LocalMode ? Text("Comm Port : LOCAL (0)") : "Comm Port : " + NumToText(Session.CommPort + 1);
+  DebugLog(port.view());
+  DebugLog("GetDorinfo completed successfully!");
+  LogRemoteAccess200State();
+  if (!Session.OutputBuffers && !Session.LocalMode) ComSetFlowControl();
+  BuildStatusTexts();
+  LogRemoteAccess200State();
 }

@@ -5,13 +5,13 @@
 
 #include "session/bounded_text.h"
 
+// The text of an exit code ("Carrier Lost"); an unknown code in decimal.
 Text ExitReasonText(int code);
+// Class prefix and message of a run-time error number.
 Text RunErrorText(int number);
 // The kit's exit procedure: colours reset, then the application's ExitHook.
 void DoorExitProc();
 // The application's exit hook: ExitInfo back, goodbye, error logs.
 void TrapExit();
+// Converts EXITINFO.BBS back when it was converted, and says goodbye for 0 and 7.
 void ReturnToBbs(int code);
-// Converts EXITINFO.BBS back (installed by the application, so the kit
-// needs no knowledge of the layouts).
-extern void (*ExitInfoBackHook)();

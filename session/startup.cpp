@@ -1,25 +1,237 @@
-// STUB: the kit's start-up arrives with the start-up work; defaults only.
 #include "session/startup.h"
 
+#include <algorithm>
+#include <string>
+
+#include "console/ansi_interpreter.h"
+#include "console/console_state.h"
+#include "console/door_output.h"
+#include "platform/clock.h"
 #include "platform/files.h"
+#include "platform/system_info.h"
+#include "session/debug_log.h"
+#include "session/door_exit.h"
 #include "session/door_session.h"
+#include "session/exit_procedure.h"
 #include "session/text_helpers.h"
 
-void KitStartup(int, const char* const*) {
+std::uint16_t VideoSegment = 0xB800;
+std::uint16_t VideoOffset = 0;
+bool SnowCheck = false;
+
+BoundedText<30> OsText;
+BoundedText<30> DesqviewText;
+BoundedText<30> NetwareText;
+BoundedText<30> FourDosText;
+BoundedText<30> WindowsText;
+
+namespace {
+
+constexpr char kSquare = '\xFE';  // the small square of code page 437
+constexpr int kMonochromeMode = 7;
+constexpr int kColourTextMode = 3;
+constexpr unsigned kBannerPauseMs = 1000;
+constexpr unsigned kMessagePauseMs = 2000;
+
+// The environment variable, cut to at most max characters; empty when unset.
+std::string Environment(std::string_view name, std::size_t max) {
+  std::string value = GetEnv(name).value_or("");
+  return value.substr(0, std::min(value.size(), max));
+}
+
+// The defaults that hold before the kit itself runs: the helpers' state and
+// the home directory (the program's own, unless MX_HOME names another).
+void SetHelperDefaults() {
+  Session.DebugOn = false;
+  Session.HostKind = BbsType::BbsTypeNone;
+  Session.ExitInfoConverted = false;
+  Session.BbsName.clear();
+  Session.SysopName.clear();
+  Session.ExitPath.clear();
+  Session.NodeText = "001";
   Session.HomeDir = ProgramDirectory();
-  if (auto home = GetEnv("MX_HOME"); home && !home->empty())
-    Session.HomeDir = *home + (home->back() == '/' ? "" : "/");
+  std::string home = GetEnv("MX_HOME").value_or("");
+  if (!home.empty()) Session.HomeDir = home + (home.back() == '/' ? "" : "/");
+}
+
+// The banner lines of the systems found, in their order on screen.
+void WriteBanner() {
+  DoorClearScreen();
+  DoorNewLine();
+  DoorLocalWriteLn(0, 15, 0, std::string(1, kSquare) + ">>> Compiled Using Morrix 4.1/bA Jan 8, 1994");
+  const std::string indent = std::string(1, kSquare) + "    ";
+  DoorLocalWriteLn(0, 15, 0, (indent + OsText).view());
+  for (const BoundedText<30>* line : {&DesqviewText, &NetwareText, &FourDosText, &WindowsText})
+    if (!line->empty()) DoorLocalWriteLn(0, 15, 0, (indent + *line).view());
+}
+
+}  // namespace
+
+Text SettingPath(std::string_view setting) {
+  std::string path(setting);
+  std::replace(path.begin(), path.end(), '\\', '/');
+  return Text(path);
+}
+
+// The whole start-up, run once before the application's own code.
+void KitStartup(int argc, const char* const* argv) {
+  SetHelperDefaults();
+  AnsiReset();
+  for (BoundedText<30>* line : {&OsText, &DesqviewText, &NetwareText, &FourDosText, &WindowsText})
+    line->clear();
+  // Record files are always opened for reading and writing without a sharing
+  // restriction on this platform, so there is no open mode to set.
+  Session.NodeText = "001";
+  ReadCommandLine(argc, argv);
+  GetEnvironment();
+  InitVideo();
+  DetectSystem();
+  InitMorrix();
+  WriteBanner();
+  Delay(kBannerPauseMs);
+  DebugLog("Morrix Unit Initialization Complete");
+}
+
+// The node switch (/N or /n) and the debug switch (/debug or /DEBUG); the
+// first argument is the program's own name.
+void ReadCommandLine(int argc, const char* const* argv) {
+  Session.NodeText = "001";
+  for (int i = 1; i < argc; ++i) {
+    std::string_view argument = argv[i] != nullptr ? argv[i] : "";
+    if (argument.starts_with("/n") || argument.starts_with("/N"))
+      GetThisNode(argument);
+    else if (argument == "/debug" || argument == "/DEBUG")
+      Session.DebugOn = true;
+  }
+}
+
+// The node number after the switch, made three characters long with zeros.
+void GetThisNode(std::string_view argument) {
+  BoundedText<3> node(argument.substr(std::min<std::size_t>(2, argument.size())));
+  if (node.size() == 1) node = "0" + node;
+  if (node.size() == 2) node = "0" + node;
+  Session.NodeText = node;
+  DebugLog(("GetThisNode = " + Session.NodeText).view());
+}
+
+// MX_DEBUG, OUTBUFF and RASEM.
+void GetEnvironment() {
+  if (UpperCase(GetEnv("MX_DEBUG").value_or("")).view() == "ON") Session.DebugOn = true;
+  DebugLog("GetEnvironment Begin");
+  Session.OutputBuffers = UpperCase(Environment("OUTBUFF", 12)).view() == "ON";
+  std::string semaphore_dir = Environment("RASEM", 45);
+  if (!semaphore_dir.empty()) CheckDirectory(semaphore_dir);
+  DebugLog("GetEnvironment End");
+}
+
+// The screen's video mode and adapter decide where direct writes go.
+void InitVideo() {
+  DebugLog("InitVideo Begin");
+  if (Get_Video_Mode() == kMonochromeMode) {
+    VideoSegment = 0xB000;
+    SnowCheck = false;
+    DebugLog("MonoChrome Video Detected");
+  } else {
+    VideoSegment = 0xB800;
+    SnowCheck = !EGAVGASystem();
+    DebugLog("Color Video Detected");
+  }
+  VideoOffset = 0;
+  DebugLog("InitVideo End");
+}
+
+// The local screen is always an 80 x 25 colour text screen.
+int Get_Video_Mode() {
+  DebugLog("Get_Video_Mode Begin");
+  DebugLog(("Get_Video_Mode End - " + NumToText(kColourTextMode)).view());
+  return kColourTextMode;
+}
+
+// The local screen counts as a VGA: no retrace wait.
+bool EGAVGASystem() {
+  DebugLog("EGAVGASystem Begin");
+  DebugLog("VGA Detected");
+  return true;
+}
+
+// Names the operating system; no task switcher or network shell is present.
+void DetectSystem() {
+  OsText = "Linux " + KernelRelease();
+  DebugLog(("Detected " + OsText).view());
+  DebugLog("Checking For DesqView");
+  Session.DesqviewPresent = false;
+}
+
+// The defaults of the session and the console, the start stamp, the hooks
+// and the exit procedure.
+void InitMorrix() {
+  DebugLog("InitMorrix Begin");
+
+  // Everything but the facts the start-up has gathered goes to its default.
+  DoorSession defaults;
+  defaults.HomeDir = Session.HomeDir;
+  defaults.NodeText = Session.NodeText;
+  defaults.DebugOn = Session.DebugOn;
+  defaults.OutputBuffers = Session.OutputBuffers;
+  defaults.DesqviewPresent = Session.DesqviewPresent;
+  Session = defaults;
+
+  // The console's own idle wait (the blocking one) is kept when it has one.
+  void (*idle)() = Console.IdleHook;
+  Console = ConsoleState{};
+  Console.IdleHook = idle != nullptr ? idle : ReleaseTimeSlice;
+
   Session.StartDate = DateString();
   Session.StartTime = TimeString();
+  Session.ExitHook = nullptr;
+  InstallExitProcedure(DoorExitProc);
+
+  // TODO: ShareLoaded := ShareAvailable() and SetShareRetry(10, 8) once
+  // msgbase/share_lock.h is in place; the platform's locks are always there.
+  Session.ShareLoaded = true;
+
+  if (Session.DebugOn) {
+    DoorLocalWriteLn(0, 15, 0, ("Debugging Log enabled - DEBUG" + Session.NodeText + ".MXD").view());
+    Delay(kMessagePauseMs);
+  }
+  DebugLog("InitMorrix End");
 }
-void ReadCommandLine(int, const char* const*) {}
-void GetThisNode(std::string_view) {}
-void GetEnvironment() {}
-void InitVideo() {}
-int Get_Video_Mode() { return 3; }
-bool EGAVGASystem() { return true; }
-void DetectSystem() {}
-void InitMorrix() {}
+
+// Nothing to give up: the key wait blocks in the kernel instead.
 void ReleaseTimeSlice() {}
-Text CheckDirectory(std::string_view dir) { return Text(dir) + "/"; }
-Text GetSysDir() { return Text("./"); }
+
+Text CheckDirectory(std::string_view dir) {
+  Text directory = SettingPath(dir);
+  if (directory.back() == '/') directory.pop_back();
+  std::optional<std::string> previous = CurrentDirectory();
+  if (!previous) EndDoor(6);
+  if (ChangeDirectory(directory.view()) != 0) {
+    DoorWriteLn(0, 15, 0, "A Directory Change error has occured trying to locate");
+    DoorWriteLn(0, 10, 0, directory.view());
+    Delay(kMessagePauseMs);
+    DebugLog(("Error Locating : " + directory).view());
+    if (Session.DebugOn) Delay(kMessagePauseMs);
+    EndDoor(6);
+  }
+  if (ChangeDirectory(*previous) != 0) EndDoor(6);
+  return directory + '/';
+}
+
+// RA or QUICK for a host that needs it, with a warning when it is missing.
+Text GetSysDir() {
+  bool remote_access = IsRemoteAccessHost(Session.HostKind);
+  bool quick_bbs = IsQuickBbsHost(Session.HostKind);
+  std::string dir;
+  if (remote_access) dir = Environment("RA", 45);
+  if (quick_bbs) dir = Environment("QUICK", 45);
+  if (dir.empty() && (remote_access || quick_bbs)) {
+    DoorLocalWrite(0, 15, 0, std::string(1, kSquare) + " WARNING!  Environment Variable ");
+    DoorLocalWrite(0, 14, 0, quick_bbs ? "QUICK " : "RA ");
+    DoorLocalWriteLn(0, 15, 0, "is not set.");
+    DoorLocalWriteLn(0, 13, 1, std::string(1, kSquare) + " Multi-Node FUNCTIONs have been disabled!");
+    Delay(kMessagePauseMs);
+    Session.HostKind = BbsType::BbsTypeNone;
+  }
+  if (dir.empty()) dir = "./";
+  return CheckDirectory(dir);
+}

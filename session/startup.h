@@ -2,6 +2,7 @@
 // InitMorrix and the banner; and the two directory routines.
 #pragma once
 
+#include <cstdint>
 #include <string_view>
 
 #include "session/bounded_text.h"
@@ -19,3 +20,19 @@ void ReleaseTimeSlice();
 // The directory with one trailing separator, or the end of the door (exit 6).
 Text CheckDirectory(std::string_view dir);
 Text GetSysDir();
+
+// A directory or file setting (configuration, environment) with every '\'
+// read as '/', so a path written either way works.
+Text SettingPath(std::string_view setting);
+
+// Where direct screen writes would go, and whether they wait for the retrace.
+extern std::uint16_t VideoSegment;
+extern std::uint16_t VideoOffset;
+extern bool SnowCheck;
+
+// The system lines of the banner; empty when not found.
+extern BoundedText<30> OsText;
+extern BoundedText<30> DesqviewText;
+extern BoundedText<30> NetwareText;
+extern BoundedText<30> FourDosText;
+extern BoundedText<30> WindowsText;
