@@ -66,14 +66,16 @@ char UpperChar(char c) { return static_cast<char>(kUpperMap[static_cast<std::uin
 char LowerChar(char c) { return static_cast<char>(kLowerMap[static_cast<std::uint8_t>(c)]); }
 
 Text UpperCase(std::string_view text) {
+  Text source(text);  // named: a view of a temporary would dangle in the loop
   Text result;
-  for (char c : Text(text).view()) result += UpperChar(c);
+  for (char c : source.view()) result += UpperChar(c);
   return result;
 }
 
 Text ProperCase(std::string_view text) {
+  Text source(text);
   Text result;
-  for (char c : Text(text).view()) {
+  for (char c : source.view()) {
     bool word_start = result.empty() || result.back() == ' ' || result.back() == '-';
     result += word_start ? UpperChar(c) : LowerChar(c);
   }
@@ -115,19 +117,19 @@ Text LeftText(std::string_view text, std::int16_t count) {
 }
 
 Text FirstWords(std::string_view text, std::int16_t count) {
-  Text result;
-  std::string_view rest = Text(text).view();
-  std::string rest_copy(rest);
-  std::string_view remaining = rest_copy;
+  Text source(text);
+  // Built unbounded: the blank after the last word is taken off before the
+  // result is cut, so a 255-character word keeps its last character.
+  std::string result;
+  std::string_view remaining = source.view();
   for (std::int16_t counter = 0; counter < count && !remaining.empty(); ++counter) {
     std::size_t blank = remaining.find(' ');
-    std::string_view word = remaining.substr(0, blank);
-    result += word;
+    result += remaining.substr(0, blank);
     result += ' ';
     remaining.remove_prefix(blank == std::string_view::npos ? remaining.size() : blank + 1);
   }
-  result.pop_back();
-  return result;
+  if (!result.empty()) result.pop_back();
+  return Text(result);
 }
 
 Text DateString() {

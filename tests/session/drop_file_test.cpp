@@ -1,0 +1,148 @@
+#include "session/drop_file.h"
+
+#include <gtest/gtest.h>
+
+#include "kit_fixture.h"
+#include "session/door_session.h"
+
+namespace {
+
+std::string Fixture(const std::string& name) {
+  std::ifstream in(std::string(VANTRELL_SOURCE_DIR) + "/tests/session/data/" + name, std::ios::binary);
+  std::stringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+// The drop file with line `number` (from 1) replaced; lines end in CR LF.
+std::string WithLine(const std::string& file, int number, const std::string& value) {
+  std::string result;
+  std::size_t start = 0;
+  for (int line = 1; start < file.size(); ++line) {
+    std::size_t end = file.find("\r\n", start);
+    result += (line == number ? value : file.substr(start, end - start)) + "\r\n";
+    start = end + 2;
+  }
+  return result;
+}
+
+// The caller and connection fields in one line, for whole-record comparisons.
+std::string Summary() {
+  std::string port = Session.LocalMode ? "local" : "COM" + std::to_string(Session.CommPort + 1);
+  return Session.UserName.str() + "|" + Session.UserFirstName.str() + "|" + Session.UserLocation.str() + "|" +
+         std::to_string(Session.SecurityLevel) + "|" + std::to_string(Session.MinutesLeft) + "|" +
+         Session.BaudText.str() + "|" + (Session.DisplayMode == DisplayMode::Color ? "color" : "ascii") + "|" +
+         port + "|" + Session.BbsName.str() + "|" + Session.SysopName.str();
+}
+
+}  // namespace
+
+class DropFileTest : public KitTest {};
+
+TEST_F(DropFileTest, ReadsEachLayout) {
+  struct Case {
+    const char* fixture;
+    std::string summary;
+  };
+  const Case cases[] = {
+      {"door_gap.sys",
+       "Mary-Ann O'neil|Mary-Ann|Springfield, OR|110|45|19200 BAUD,N,8,1|color|COM2|BBS|Sysop"},
+      {"door_ra200.sys",
+       "MARY-ANN o'NEIL|MARY-ANN|Portland, OR|20|30|14400 BAUD,N,8,1|color|COM1|BBS|Sysop"},
+      {"door_ra111.sys", "Mary-Ann O'neil|Mary-Ann|Unknown|0|12|9600 BAUD,N,8,1|color|COM3|BBS|Sysop"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.fixture);
+    Session = DoorSession{};
+    WriteFile("DOOR.SYS", Fixture(c.fixture));
+    GetDorinfo("");
+    EXPECT_EQ(Summary(), c.summary);
+  }
+}
+
+TEST_F(DropFileTest, EdgeCasesOfTheLines) {
+  const std::string gap = Fixture("door_gap.sys");
+  const std::string ra200 = Fixture("door_ra200.sys");
+  const std::string ra111 = Fixture("door_ra111.sys");
+  struct Case {
+    const char* what;
+    std::string file;
+    std::string summary;
+  };
+  const Case cases[] = {
+      {"GAP COM0: is local", WithLine(gap, 1, "COM0:"),
+       "Mary-Ann O'neil|Mary-Ann|Springfield, OR|110|45|19200 BAUD,N,8,1|color|local|BBS|Sysop"},
+      // Only the 5th character counts: a two-digit port is not read as GAP/PCBoard.
+      {"COM12: is a caller's name", WithLine(gap, 1, "COM12:"),
+       "Com12:|Com12:|Unknown|0|1|8 BAUD,N,8,1|ascii|local|BBS|Sysop"},
+      {"RA 2.00 COM0 is local", WithLine(ra200, 1, "COM0"),
+       "MARY-ANN o'NEIL|MARY-ANN|Portland, OR|20|30|14400 BAUD,N,8,1|color|local|BBS|Sysop"},
+      {"RA 2.00 COM2", WithLine(ra200, 1, "COM2"),
+       "MARY-ANN o'NEIL|MARY-ANN|Portland, OR|20|30|14400 BAUD,N,8,1|color|COM2|BBS|Sysop"},
+      {"COM12 is a caller's name", "COM12\r\n2\r\n2400\r\n30\r\nG\r\n",
+       "Com12|Com12|Unknown|0|30|2400 BAUD,N,8,1|color|COM2|BBS|Sysop"},
+      {"minutes with a trailing blank", WithLine(gap, 19, "45 "),
+       "Mary-Ann O'neil|Mary-Ann|Springfield, OR|110|0|19200 BAUD,N,8,1|color|COM2|BBS|Sysop"},
+      {"GAP name in capitals", WithLine(gap, 10, "JOHN SMITH"),
+       "John Smith|John|Springfield, OR|110|45|19200 BAUD,N,8,1|color|COM2|BBS|Sysop"},
+      {"RA 2.00 name in capitals", WithLine(ra200, 10, "JOHN SMITH"),
+       "JOHN SMITH|JOHN|Portland, OR|20|30|14400 BAUD,N,8,1|color|COM1|BBS|Sysop"},
+      {"RA 1.11 name in capitals", WithLine(ra111, 1, "JOHN SMITH"),
+       "John Smith|John|Unknown|0|12|9600 BAUD,N,8,1|color|COM3|BBS|Sysop"},
+      {"a name that starts with a blank", WithLine(ra200, 10, " JOHN"),
+       " JOHN| JOHN|Portland, OR|20|30|14400 BAUD,N,8,1|color|COM1|BBS|Sysop"},
+      {"GRAPHICS", WithLine(gap, 20, "GRAPHICS"),
+       "Mary-Ann O'neil|Mary-Ann|Springfield, OR|110|45|19200 BAUD,N,8,1|color|COM2|BBS|Sysop"},
+      {"gr in small letters", WithLine(gap, 20, "gr"),
+       "Mary-Ann O'neil|Mary-Ann|Springfield, OR|110|45|19200 BAUD,N,8,1|ascii|COM2|BBS|Sysop"},
+      {"NG", WithLine(ra200, 20, "NG"),
+       "MARY-ANN o'NEIL|MARY-ANN|Portland, OR|20|30|14400 BAUD,N,8,1|ascii|COM1|BBS|Sysop"},
+      {"RA 1.11 port 0 is local", WithLine(ra111, 2, "0"),
+       "Mary-Ann O'neil|Mary-Ann|Unknown|0|12|9600 BAUD,N,8,1|color|local|BBS|Sysop"},
+      {"RA 1.11 port that is no number", WithLine(ra111, 2, "3 "),
+       "Mary-Ann O'neil|Mary-Ann|Unknown|0|12|9600 BAUD,N,8,1|color|local|BBS|Sysop"},
+      {"a short file leaves lines empty", "COM1:\r\n38400\r\n",
+       "|||0|0| BAUD,N,8,1|ascii|COM1|BBS|Sysop"},
+      {"lone LF line ends", "COM0\n2400\n\n\n\n\n\n\n\nAnn\nHere\n\n\n\n10\n\n\n\n20\nGR\n",
+       "Ann|Ann|Here|10|20|2400 BAUD,N,8,1|color|local|BBS|Sysop"},
+      {"a 40-character city and name", WithLine(WithLine(gap, 11, std::string(40, 'c')), 10, std::string(40, 'N')),
+       "N" + std::string(34, 'n') + "|N" + std::string(34, 'n') + "|" + std::string(40, 'c') +
+           "|110|45|19200 BAUD,N,8,1|color|COM2|BBS|Sysop"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Session = DoorSession{};
+    WriteFile("DOOR.SYS", c.file);
+    GetDorinfo("");
+    EXPECT_EQ(Summary(), c.summary);
+  }
+}
+
+TEST_F(DropFileTest, FindsTheFileInTheConfiguredDirectory) {
+  WriteFile("Nodes/Node1/DOOR.SYS", Fixture("door_ra111.sys"));
+  const std::string absolute = Home() + "Nodes/Node1/";
+  for (const std::string& path : {std::string("nodes/node1"), std::string("Nodes\\Node1\\"), absolute}) {
+    SCOPED_TRACE(path);
+    Session = DoorSession{};
+    EXPECT_EQ(EndingOf([&] { GetDorinfo(path); }), "returned");
+    EXPECT_EQ(Session.MinutesLeft, 12);
+    EXPECT_EQ(std::filesystem::current_path(), dir_);
+  }
+}
+
+TEST_F(DropFileTest, MissingFileOrDirectoryEndsTheDoor) {
+  Session.DebugOn = true;
+  std::filesystem::create_directories(dir_ / "empty");
+  EXPECT_EQ(EndingOf([] { GetDorinfo("empty"); }), "exit 4");
+  EXPECT_EQ(MaskTimes(ReadFile("DEBUG001.MXD")),
+            " % MM-DD-YY  HH:MM:SS.hh   Looking for empty/door.sys\r\n"
+            " % MM-DD-YY  HH:MM:SS.hh   Could not find empty/door.sys\r\n");
+  EXPECT_EQ(EndingOf([] { GetDorinfo(""); }), "exit 4");
+  EXPECT_EQ(EndingOf([] { GetDorinfo("missing"); }), "exit 6");
+}
+
+TEST_F(DropFileTest, AFileThatCannotBeReadIsARunTimeError) {
+  WriteFile("DOOR.SYS", Fixture("door_gap.sys"));
+  SetFileFault([](std::string_view path, FileOp op) { return path.ends_with("DOOR.SYS") && op == FileOp::Read ? 100 : 0; });
+  EXPECT_EQ(EndingOf([] { GetDorinfo(""); }), "run-time error 100");
+}
