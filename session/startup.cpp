@@ -6,6 +6,7 @@
 #include "console/ansi_interpreter.h"
 #include "console/console_state.h"
 #include "console/door_output.h"
+#include "msgbase/share_lock.h"
 #include "platform/clock.h"
 #include "platform/files.h"
 #include "platform/system_info.h"
@@ -186,9 +187,8 @@ void InitMorrix() {
   Session.ExitHook = nullptr;
   InstallExitProcedure(DoorExitProc);
 
-  // TODO: ShareLoaded := ShareAvailable() and SetShareRetry(10, 8) once
-  // msgbase/share_lock.h is in place; the platform's locks are always there.
-  Session.ShareLoaded = true;
+  Session.ShareLoaded = ShareAvailable();
+  SetShareRetry(10, 8);
 
   if (Session.DebugOn) {
     DoorLocalWriteLn(0, 15, 0, ("Debugging Log enabled - DEBUG" + Session.NodeText + ".MXD").view());

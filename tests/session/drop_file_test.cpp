@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 
 #include "kit_fixture.h"
+#include "platform/system_info.h"
 #include "session/door_session.h"
+#include "session/startup.h"
 
 namespace {
 
@@ -145,4 +147,19 @@ TEST_F(DropFileTest, AFileThatCannotBeReadIsARunTimeError) {
   WriteFile("DOOR.SYS", Fixture("door_gap.sys"));
   SetFileFault([](std::string_view path, FileOp op) { return path.ends_with("DOOR.SYS") && op == FileOp::Read ? 100 : 0; });
   EXPECT_EQ(EndingOf([] { GetDorinfo(""); }), "run-time error 100");
+}
+
+TEST_F(DropFileTest, AFixedRunTracesItsStepsInOrder) {
+  WriteFile("Node1/DOOR.SYS", Fixture("door_ra200.sys"));
+  const char* arguments[] = {"vantrell", "/debug", "/N2"};
+  KitStartup(3, arguments);
+  Session.NodeText = "01";
+  Session.HostKind = BbsType::RA200;
+  setenv("RA", "Node1", 1);
+  GetDorinfo("Node1");
+  std::string release = KernelRelease();
+  std::string trace = MaskTimes(ReadFile("DEBUG002.MXD")) + "--\r\n" + MaskTimes(ReadFile("DEBUG01.MXD"));
+  for (std::size_t at; !release.empty() && (at = trace.find(release)) != std::string::npos;)
+    trace.replace(at, release.size(), "RELEASE");
+  EXPECT_EQ(trace, Fixture("debug_trace.mxd"));
 }

@@ -1,6 +1,6 @@
-// A fresh door for each kit test: session, console and local screen at their
-// defaults, a fake clock, and an empty temporary directory that is both the
-// current directory and MX_HOME.
+// A fresh door for each kit test: the console harness (clean state, fake
+// clock, connection and terminal) and an empty temporary directory that is
+// both the current directory and MX_HOME.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -21,6 +21,7 @@
 #include "platform/files.h"
 #include "session/door_exit.h"
 #include "session/door_session.h"
+#include "tests/support/console_harness.h"
 
 class KitTest : public ::testing::Test {
  protected:
@@ -38,20 +39,12 @@ class KitTest : public ::testing::Test {
     std::filesystem::current_path(dir_);
     for (const char* variable : kVariables) unsetenv(variable);
     setenv("MX_HOME", dir_.c_str(), 1);
-    Session = DoorSession{};
     Session.HomeDir = Home();
-    Console = ConsoleState{};
-    Local().Reset();
-    BoardNumber = 0;
-    MsgBasePath.clear();
-    Exit = ExitState{};
     InstallExitProcedure(nullptr);
     SetFileFault({});
-    UseClock(&clock_);
   }
 
   void TearDown() override {
-    UseClock(nullptr);
     SetFileFault({});
     InstallExitProcedure(nullptr);
     for (const char* variable : kVariables) unsetenv(variable);
@@ -121,7 +114,8 @@ class KitTest : public ::testing::Test {
     return text;
   }
 
+  ConsoleHarness harness;
+  FakeClock& clock_ = harness.clock();
   std::filesystem::path dir_;
   std::filesystem::path previous_dir_;
-  FakeClock clock_;
 };
