@@ -197,7 +197,7 @@ void ScrollAreaUp(int left, int top, int right, int bottom) {
 void DrawLocalScreen() {
   LocalTerminal* terminal = CurrentLocalTerminal();
   if (terminal == nullptr) return;
-  TerminalPicture wanted{Local().Cells(), Local().Row(), Local().Column(), true};
+  TerminalPicture wanted{Local().Cells(), Local().Row(), Local().Column(), Local().Beeps(), true};
   std::string bytes = RenderScreen(drawn, wanted, terminal->Utf8());
   if (!bytes.empty()) terminal->Write(bytes);
   drawn = wanted;

@@ -121,5 +121,6 @@ std::string RenderScreen(const TerminalPicture& shown, const TerminalPicture& wa
   if (drawn || whole || wanted.row != shown.row || wanted.column != shown.column)
     AppendMove(out, wanted.row, wanted.column);
   if (drawn) out += kShowCursor;
+  if (wanted.beeps != shown.beeps) out += '\a';
   return out;
 }

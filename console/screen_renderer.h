@@ -12,13 +12,15 @@ struct TerminalPicture {
   ScreenBuffer cells;
   int row = 1;     // cursor, 1-based
   int column = 1;
+  int beeps = 0;   // bells sounded so far; a new one rings on the terminal
   bool known = false;
   friend bool operator==(const TerminalPicture&, const TerminalPicture&) = default;
 };
 
 // The bytes that turn `shown` into `wanted`: only changed cells, 16-colour SGR
 // (bright foregrounds as 90-97, blink as 5), code page 437 as UTF-8 glyphs when
-// utf8, else the raw bytes. Empty when nothing changed.
+// utf8, else the raw bytes, and a bell for new beeps. Empty when nothing
+// changed.
 std::string RenderScreen(const TerminalPicture& shown, const TerminalPicture& wanted, bool utf8);
 
 // The UTF-8 form of one code page 437 character (control codes as their glyphs).

@@ -15,7 +15,7 @@ namespace {
 constexpr char kHide[] = "\x1b[?25l";
 constexpr char kShow[] = "\x1b[?25h";
 
-TerminalPicture Blank() { return TerminalPicture{ScreenBuffer{}, 1, 1, true}; }
+TerminalPicture Blank() { return TerminalPicture{ScreenBuffer{}, 1, 1, 0, true}; }
 
 TEST(ScreenRendererTest, AnUnchangedScreenProducesNothing) {
   TerminalPicture shown = Blank();
@@ -118,6 +118,13 @@ TEST(ScreenRendererTest, CodePage437GlyphsAsUtf8OrRawBytes) {
   }
 }
 
+TEST(ScreenRendererTest, ANewBeepRingsTheBell) {
+  TerminalPicture shown = Blank();
+  TerminalPicture wanted = shown;
+  wanted.beeps = 1;
+  EXPECT_EQ(RenderScreen(shown, wanted, true), "\a");
+}
+
 class DrawLocalScreenTest : public ConsoleTest {};
 
 TEST_F(DrawLocalScreenTest, OutputIsDrawnOnlyWhenTheScreenIsDrawnOut) {
@@ -128,9 +135,9 @@ TEST_F(DrawLocalScreenTest, OutputIsDrawnOnlyWhenTheScreenIsDrawnOut) {
   EXPECT_NE(first.find("\x1b[0;93;40mHello"), std::string::npos);
   DrawLocalScreen();
   EXPECT_EQ(harness.TakeDrawn(), "");
-  DoorWrite(0, 14, 0, "!");
+  DoorWrite(0, 14, 0, "!\a");
   Delay(10);  // blocking waits draw first
-  EXPECT_EQ(harness.TakeDrawn(), std::string(kHide) + "\x1b[1;6H\x1b[0;93;40m!\x1b[1;7H" + kShow);
+  EXPECT_EQ(harness.TakeDrawn(), std::string(kHide) + "\x1b[1;6H\x1b[0;93;40m!\x1b[1;7H" + kShow + "\a");
 }
 
 TEST_F(DrawLocalScreenTest, RawBytesWhenTheTerminalIsNotUtf8) {
