@@ -1,4 +1,139 @@
-// STUB: the announcement arrives with the message-base work.
 #include "app/announcement.h"
 
-void PostAnnouncement() {}
+#include <optional>
+
+#include "app/bbs_list.h"
+#include "msgbase/post_msg.h"
+#include "platform/files.h"
+#include "session/door_exit.h"
+#include "session/door_session.h"
+#include "session/text_helpers.h"
+
+std::uint16_t AnnouncementResult = 0;
+
+namespace {
+
+constexpr std::string_view kConfigFile = "VANTRELL.CFG";
+constexpr std::size_t kSettingLines = 3;
+constexpr std::size_t kTemplateLines = 210;
+constexpr char kQuote = '"';
+constexpr char kPercent = '%';
+
+struct Keyword {
+  std::string_view name;
+  Text AnnouncementFields::*value;
+};
+
+constexpr Keyword kKeywords[] = {
+    {"NEWBBS", &AnnouncementFields::NewBbs},
+    {"PHONENUM", &AnnouncementFields::PhoneNum},
+    {"SPEED", &AnnouncementFields::Speed},
+    {"SOFTWARE", &AnnouncementFields::Software},
+    {"LOCATION", &AnnouncementFields::Location},
+    {"SYSOP", &AnnouncementFields::Sysop},
+    {"BBS", &AnnouncementFields::Bbs},
+    {"DATE", &AnnouncementFields::Date},
+    {"DESCRIPTION1", &AnnouncementFields::Description1},
+    {"DESCRIPTION2", &AnnouncementFields::Description2},
+};
+
+// An unknown keyword stands for nothing.
+std::string_view KeywordValue(std::string_view keyword, const AnnouncementFields& fields) {
+  for (const Keyword& entry : kKeywords)
+    if (entry.name == keyword) return (fields.*entry.value).view();
+  return {};
+}
+
+// The file's characters one at a time, with nothing after the end.
+class CharReader {
+ public:
+  explicit CharReader(std::string_view text) : text_(text) {}
+
+  std::optional<char> Next() {
+    if (at_ >= text_.size()) return std::nullopt;
+    return text_[at_++];
+  }
+
+  // Skips past the next line end: CR LF, a lone CR or a lone LF.
+  void SkipLine() {
+    while (at_ < text_.size()) {
+      char c = text_[at_++];
+      if (c == '\n') return;
+      if (c == '\r') {
+        if (at_ < text_.size() && text_[at_] == '\n') ++at_;
+        return;
+      }
+    }
+  }
+
+ private:
+  std::string_view text_;
+  std::size_t at_ = 0;
+};
+
+// One template text: the character after the opening one up to the next
+// double quote, keywords replaced. The first character and the one after a
+// keyword's closing percent sign are taken as they stand. *at_end is set
+// when the file ran out first.
+Text ReadTemplateText(CharReader& reader, const AnnouncementFields& fields, bool* at_end) {
+  Text text;
+  *at_end = true;
+  if (!reader.Next()) return text;  // the opening quote
+  std::optional<char> c = reader.Next();
+  while (c && *c != kQuote) {
+    text += *c;
+    c = reader.Next();
+    if (c && *c == kPercent) {
+      Text keyword;
+      c = reader.Next();
+      do {
+        if (!c) return text;  // a keyword without its closing percent sign is dropped
+        keyword += UpperChar(*c);
+        c = reader.Next();
+      } while (c && *c != kPercent);
+      if (!c) return text;
+      text += KeywordValue(keyword.view(), fields);
+      c = reader.Next();
+    }
+  }
+  *at_end = !c;
+  return text;
+}
+
+}  // namespace
+
+std::vector<BoundedText<80>> ExpandTemplate(std::string_view config, const AnnouncementFields& fields) {
+  CharReader reader(config);
+  for (std::size_t line = 0; line < kSettingLines; ++line) reader.SkipLine();
+  std::vector<BoundedText<80>> lines;
+  while (lines.size() < kTemplateLines) {
+    bool at_end = false;
+    Text text = ReadTemplateText(reader, fields, &at_end);
+    if (text.empty()) break;  // the terminating line, or nothing left
+    lines.push_back(text + '\r');
+    if (at_end) break;
+    reader.SkipLine();
+  }
+  return lines;
+}
+
+void PostAnnouncement() {
+  std::string config;
+  IoCheck(ReadWholeFile(kConfigFile, &config));
+  const BbsEntry& entry = BbsList.Entry(BbsList.Count());
+  AnnouncementFields fields{entry.Name,     entry.PhoneNum,  entry.Speed, entry.Software,
+                            entry.Location, entry.Sysop,     Session.BbsName, DateString(),
+                            entry.Description1, entry.Description2};
+  std::vector<BoundedText<80>> lines = ExpandTemplate(config, fields);
+  for (std::size_t i = 0; i < lines.size(); ++i) PostText[i + 1] = lines[i];
+
+  PostHeader = MsgHdrRecord{};
+  PostHeader.WhoTo = "All";
+  PostHeader.Subject = "New BBS Posted by Vantrell 2.0 - " + entry.Name;
+  PostHeader.Board = BoardNumber;
+  PostHeader.WhoFrom = "Vantrell BBS-List";
+  PostHeader.PostDate = DateString();
+  PostHeader.PostTime = TimeString();  // the field keeps hours and minutes
+  PostHeader.MsgAttr = 0x40;           // a local message
+  AnnouncementResult = PostMsg(static_cast<std::uint16_t>(lines.size()), MsgBasePath.view());
+}
