@@ -64,7 +64,8 @@ void ShowLocally(std::string_view text) {
 
 // Replaces every Ctrl-K [ code with its SGR sequence (Color) or nothing.
 Text ExpandColorCodes(Text text) {
-  constexpr std::string_view lead = "\x0B[";
+  static constexpr char lead_bytes[] = {kColorCodeLead, '['};
+  constexpr std::string_view lead(lead_bytes, sizeof lead_bytes);
   for (std::size_t at = text.view().find(lead); at != std::string_view::npos; at = text.view().find(lead)) {
     std::string_view rest = text.view().substr(at + lead.size());
     std::string_view code = rest.substr(0, 2);
@@ -129,8 +130,11 @@ Text ColorCodeToAnsi(std::string_view code) {
   return SgrSequence(intensity, blink, foreground & 7, background & 7);
 }
 
+// Row and column are bytes to the callers; a negative one is as far off the
+// screen as one above 25 or 80.
 void DoorGotoXY(int row, int column) {
-  if (row > 25 || column > 80 || row < 0 || column < 0 || Session.DisplayMode == DisplayMode::Ascii) return;
+  bool off_screen = row > kScreenRows || column > kScreenColumns || row < 0 || column < 0;
+  if (off_screen || Session.DisplayMode == DisplayMode::Ascii) return;
   std::string sequence = "\x1B[" + std::to_string(row) + ";" + std::to_string(column) + "H";
   DoorWrite(Console.CurrentBackground, Console.CurrentForeground, Console.CurrentBlink, sequence);
 }

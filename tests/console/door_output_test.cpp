@@ -313,6 +313,21 @@ TEST_F(DoorOutputTest, SendRawCarriesOutSequencesLocallyAndDropsAnUnfinishedOne)
   EXPECT_EQ(harness.Sent(), "a\x1b[5;10Hb\x1b[1;33mYx\x1b[12H");  // the caller gets it all
 }
 
+TEST_F(DoorOutputTest, ArbitraryBytesKeepTheLocalCursorOnTheScreen) {
+  std::uint32_t seed = 12345;
+  const std::string alphabet = std::string("\x1b[;0123456789ABCDfHJKmus\r\n\b\a\x0Bx") + '\0' + "\xFF";
+  for (int round = 0; round < 200; ++round) {
+    std::string text;
+    for (int i = 0; i < 64; ++i) {
+      seed = seed * 1103515245u + 12345u;
+      text.push_back(alphabet[(seed >> 16) % alphabet.size()]);
+    }
+    DoorWrite(0, 7, 0, text);
+    ScreenPosition at = harness.Cursor();
+    ASSERT_TRUE(at.row >= 1 && at.row <= 25 && at.column >= 1 && at.column <= 80) << round;
+  }
+}
+
 TEST_F(DoorOutputTest, SendRawSkipsTheLocalScreenWhenItIsSwitchedOff) {
   harness.Remote(DisplayMode::Ascii);
   Console.LocalDisplayOn = false;
