@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "app/config.h"
+#include "exitinfo/convert_exit_info.h"
 #include "kit_fixture.h"
 #include "session/drop_file.h"
 #include "session/startup.h"
@@ -135,4 +136,39 @@ TEST_F(ExitProcedureTest, TheDebugLogTracesTheExit) {
   TrapExit();
   EXPECT_EQ(MaskTimes(ReadFile("DEBUG01.MXD")), " % MM-DD-YY  HH:MM:SS.hh   Trapexit Begin\r\n");
   EXPECT_FALSE(Exists("Vant01.ERR"));
+}
+
+TEST_F(ExitProcedureTest, ARunTimeErrorGivesTheHostItsExitInfoBackOnce) {
+  struct Case {
+    int fail_backup_open;  // DOS error for opening the host's saved record, 0: none
+    int code;
+    std::size_t exit_info_size;
+    bool backup_left;
+  };
+  const Case cases[] = {{0, 101, 702, false}, {5, 5, 2363, true}};
+  static int backup_opens;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.fail_backup_open);
+    std::filesystem::remove(dir_ / "EXITINFO.BBS");
+    std::filesystem::remove(dir_ / "EXITINFO.276");
+    WriteFile("EXITINFO.BBS", std::string(702, '\x01'));  // a QuickBBS 2.76 host
+    backup_opens = 0;
+    SetFileFault([fail = c.fail_backup_open](std::string_view path, FileOp op) {
+      bool backup = path.ends_with(".276") && op == FileOp::Open;
+      if (backup) ++backup_opens;
+      return backup && backup_opens > 1 ? fail : 0;  // the first open saves it at start
+    });
+    EXPECT_EQ(RunDoor([] {
+                BoardNumber = 1;
+                ConvertExitInfo();
+                ASSERT_TRUE(Session.ExitInfoConverted);
+                RunError(101);
+              }),
+              c.code);
+    EXPECT_EQ(std::filesystem::file_size(dir_ / "EXITINFO.BBS"), c.exit_info_size);
+    EXPECT_EQ(Exists("EXITINFO.276"), c.backup_left);
+    EXPECT_EQ(backup_opens, 2);
+    EXPECT_NE(ReadFile("Vant01.LOG").find("Error : 101"), std::string::npos);
+    SetFileFault({});
+  }
 }

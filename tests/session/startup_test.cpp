@@ -90,6 +90,7 @@ TEST_F(StartupTest, SetsTheDefaultsShowsTheBannerAndInstallsTheExitProcedure) {
             "\n"
             "\xFE>>> Compiled Using Morrix 4.1/bA Jan 8, 1994\n"
             "\xFE    Linux " + KernelRelease().substr(0, 24) + "\n");
+  EXPECT_EQ(harness.AttrAt(2, 1), 0x0F);
 
   // The exit procedure is in place and calls the application's hook.
   static int hook_calls;
