@@ -375,8 +375,10 @@ std::uint16_t PostMsg(std::uint16_t LineCount, std::string_view BaseDir) {
     DebugLog("Board # " + WordToText(PostHeader.Board) + " is not a message board");
     return kBoardOutOfRange;
   }
+  // The whole path is tested: a base directory here is often longer than the
+  // 79 characters a DOS path could hold.
   for (std::size_t i = 0; i < kHudsonLayouts.size(); ++i)
-    if (!FileExists(std::string(BaseDir) + std::string(kHudsonLayouts[i]->file)))
+    if (!AnyEntryMatches(std::string(BaseDir) + std::string(kHudsonLayouts[i]->file)))
       return static_cast<std::uint16_t>(kInfoFailed + i);
   return Posting(LineCount, BaseDir).Run();
 }

@@ -36,6 +36,10 @@ extern MsgHdrRecord PostHeader;
 // Lines 0 to 210; line 0 is PostMsg's identification line.
 extern std::array<BoundedText<80>, 211> PostText;
 
-// 0 posted; 1 host keeps no Hudson base; 2-6 the file concerned; 7 lock refused;
-// 8 board outside 1-200.
+// Appends PostText[0..LineCount] (line 0 set here, at most 210 lines) as one
+// message with PostHeader to the base in BaseDir, under its lock. Results:
+// 0 posted; 1 the host keeps no Hudson base; 2-6 the file concerned (MSGINFO,
+// MSGIDX, MSGHDR, MSGTXT, MSGTOIDX) is missing, failed, or is at a 16-bit
+// limit; 7 lock refused; 8 board outside 1-200. A failure part-way puts the
+// base back as it was; failures to open or close end the door.
 std::uint16_t PostMsg(std::uint16_t LineCount, std::string_view BaseDir);

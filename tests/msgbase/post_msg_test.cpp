@@ -281,6 +281,14 @@ TEST_F(PostMsgTest, FileNamesAreFoundWithoutRegardToCase) {
   EXPECT_EQ(hudson_test::ReadBytes(base_ + "msghdr.bbs").size(), kMsgHdrSize);
 }
 
+TEST_F(PostMsgTest, ABaseDirectoryLongerThanADosPathIsFound) {
+  std::string deep = scratch_.path() + std::string(60, 'd') + "/" + std::string(40, 'e') + "/";
+  CreateEmptyBase(deep);
+  ASSERT_EQ(PostMsg(0, deep), 0);
+  EXPECT_THAT(ReadHudsonBase(deep).problems, IsEmpty());
+  EXPECT_EQ(ReadHudsonBase(deep).TotalMsgs, 1);
+}
+
 // An injected failure of one operation part-way through a post.
 struct FaultCase {
   std::string file;
