@@ -163,3 +163,17 @@ TEST_F(DropFileTest, AFixedRunTracesItsStepsInOrder) {
     trace.replace(at, release.size(), "RELEASE");
   EXPECT_EQ(trace, Fixture("debug_trace.mxd"));
 }
+
+TEST_F(DropFileTest, ABadPortNumberIsLoggedWithItsPlace) {
+  Session.DebugOn = true;
+  WriteFile("DOOR.SYS", WithLine(Fixture("door_ra111.sys"), 2, "3 "));
+  GetDorinfo("");
+  std::string trace = MaskTimes(ReadFile("DEBUG001.MXD"));
+  EXPECT_NE(trace.find(" % MM-DD-YY  HH:MM:SS.hh   Door.Sys is RemoteAccess 1.11 Style\r\n"
+                       " % MM-DD-YY  HH:MM:SS.hh   Port : |3 |\r\n"
+                       " % MM-DD-YY  HH:MM:SS.hh   Error Converting Port Number : 2\r\n"
+                       " % MM-DD-YY  HH:MM:SS.hh   Local Mode\r\n"
+                       " % MM-DD-YY  HH:MM:SS.hh   Succesfully read Door.Sys\r\n"),
+            std::string::npos)
+      << trace;
+}
