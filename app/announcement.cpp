@@ -54,16 +54,10 @@ class CharReader {
     return text_[at_++];
   }
 
-  // Skips past the next line end: CR LF, a lone CR or a lone LF.
+  // Skips past the next line end, CR LF or a lone LF.
   void SkipLine() {
-    while (at_ < text_.size()) {
-      char c = text_[at_++];
-      if (c == '\n') return;
-      if (c == '\r') {
-        if (at_ < text_.size() && text_[at_] == '\n') ++at_;
-        return;
-      }
-    }
+    while (at_ < text_.size())
+      if (text_[at_++] == '\n') return;
   }
 
  private:
