@@ -153,11 +153,11 @@ void LogExitCode(int code) {
 void LogRunTimeError(std::uint16_t number, std::uint32_t location) {
   Text segment = HexWord(static_cast<std::uint16_t>(location >> 16));
   Text offset = HexWord(static_cast<std::uint16_t>(location & 0xFFFF));
-  Text message = EntryStart() + RunErrorText(number);
-  DoorLocalWriteLn(0, 7, 0, (EntryStart() + "Error : " + NumToText(number) + " @ " + segment + ":" + offset).view());
+  Text start = EntryStart();
+  Text message = start + RunErrorText(number);
+  DoorLocalWriteLn(0, 7, 0, (start + "Error : " + NumToText(number) + " @ " + segment + ":" + offset).view());
   DoorLocalWriteLn(0, 7, 0, message.view());
-  AppendToErrorLog(".LOG", {EntryStart() + "Error : " + NumToText(number) + " (" + segment + ":" + offset + ")",
-                            message});
+  AppendToErrorLog(".LOG", {start + "Error : " + NumToText(number) + " (" + segment + ":" + offset + ")", message});
 }
 
 }  // namespace
@@ -200,6 +200,7 @@ void TrapExit() {
   Exit.ErrorAddr = 0;
 }
 
+// The goodbye step of every ending that is not a run-time error.
 void ReturnToBbs(int code) {
   ConvertExitInfoBackOnce();
   if (code != 0 && code != 7) return;

@@ -172,3 +172,16 @@ TEST_F(ExitProcedureTest, ARunTimeErrorGivesTheHostItsExitInfoBackOnce) {
     SetFileFault({});
   }
 }
+
+TEST_F(ExitProcedureTest, AnUnwritableRunTimeLogStillGivesTheExitInfoBack) {
+  WriteFile("EXITINFO.BBS", std::string(702, '\x01'));
+  SetFileFault([](std::string_view path, FileOp op) { return path.ends_with("Vant01.LOG") && op == FileOp::Open ? 5 : 0; });
+  EXPECT_EQ(RunDoor([] {
+              BoardNumber = 1;
+              ConvertExitInfo();
+              RunError(101);
+            }),
+            5);
+  EXPECT_EQ(std::filesystem::file_size(dir_ / "EXITINFO.BBS"), 702u);
+  EXPECT_FALSE(Exists("EXITINFO.276"));
+}
