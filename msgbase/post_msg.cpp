@@ -123,6 +123,8 @@ Step Failed(int error, std::string_view suffix, std::uint16_t result) {
   return Refusal{"Error " + NumToText(error) + suffix, result};
 }
 
+// One post: the five open files, the counters as read and as advanced, and
+// what a roll-back needs.
 class Posting {
  public:
   Posting(std::uint16_t line_count, std::string_view base_dir)
@@ -161,8 +163,10 @@ class Posting {
   std::uint16_t high_msg_ = 0;
 };
 
+// Takes the lock, runs the update, and on a refusal puts the base back
+// before the lock is released and the files closed.
 std::uint16_t Posting::Run() {
-  if (int error = info_.Open(PathOf(kMsgInfoLayout))) IoCheck(error);
+  IoCheck(info_.Open(PathOf(kMsgInfoLayout)));
 
   DebugLog("Locking Message Base");
   std::uint16_t locked = LockRegion(info_.Handle(), kLockOffset, kLockLength);
@@ -201,6 +205,7 @@ void Posting::OpenOrEnd(RecordFile& file, const RecordLayout& layout) {
   }
 }
 
+// The update in the base's fixed order; the first step that fails stops it.
 Step Posting::Update() {
   if (Step failed = Failed(info_.Read(info_record_), " Reading MsgInfo.BBS", kInfoFailed)) return failed;
   original_info_ = info_record_;
@@ -246,6 +251,7 @@ Step Posting::CheckLimits() {
   return std::nullopt;
 }
 
+// The new number and counters, written back to MSGINFO.BBS.
 Step Posting::AdvanceInfo() {
   high_msg_ = static_cast<std::uint16_t>(InfoWord(info_record_, InfoField::HighMsg) + 1);
   SetInfoWord(info_record_, InfoField::HighMsg, high_msg_);
@@ -277,6 +283,7 @@ Step Posting::SeekToEnd(RecordFile& file, std::string_view seek_suffix, std::str
   return std::nullopt;
 }
 
+// MSGIDX.BBS gains the number and board.
 Step Posting::AppendIndex() {
   PostHeader.MsgNum = high_msg_;
   DebugLog("Seek MsgIdx");
@@ -333,6 +340,7 @@ Step Posting::AppendText() {
   return std::nullopt;
 }
 
+// MSGHDR.BBS gains the header, pointing at the blocks just written.
 Step Posting::AppendHeader() {
   DebugLog("Seek HDR");
   if (Step failed = SeekToEnd(hdr_, " Seeking MsgHdr(5)", " Seeking MsgHdr(6)", kHdrFailed)) return failed;
@@ -340,6 +348,7 @@ Step Posting::AppendHeader() {
   return Failed(hdr_.Write(EncodeMsgHdr(PostHeader)), " Writing MsgHdr", kHdrFailed);
 }
 
+// MSGTOIDX.BBS gains the addressee.
 Step Posting::AppendAddressee() {
   DebugLog("Seek IDX");
   if (Step failed = SeekToEnd(to_idx_, " Seeking MsgToIdx", " Seeking MsgToIdx(1)", kToIdxFailed))
@@ -359,6 +368,7 @@ void Posting::RollBack() {
     if (int cut = file->Restore()) DebugLog("Error " + NumToText(cut) + " Restoring " + file->Handle().Path());
 }
 
+// Closes in the base's order; a failure to close ends the door.
 void Posting::CloseAll() {
   for (RecordFile* file : {&info_, &idx_, &hdr_, &txt_, &to_idx_}) IoCheck(file->Close());
 }
