@@ -1,6 +1,10 @@
 # The two commands a new user needs: `make run` and `make test`.
 BUILD    ?= build
 ASAN     ?= build-asan
+FUZZ     ?= build-fuzz
+FUZZ_SECONDS ?= 60
+# clang 16: the first Debian clang whose front end has std::source_location.
+FUZZ_CXX ?= clang++-16
 JOBS     ?= $(shell nproc 2>/dev/null || echo 2)
 RUNDIR   ?= $(BUILD)/run
 PREFIX   ?= /usr/local
@@ -33,10 +37,17 @@ test-asan:
 bench: vantrell
 	@if [ -x $(BUILD)/bench/vantrell_bench ]; then $(BUILD)/bench/vantrell_bench; else echo "no benchmarks built"; fi
 
+# Builds the libFuzzer targets with clang and runs each for FUZZ_SECONDS.
+fuzz:
+	cmake -S . -B $(FUZZ) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_COMPILER=$(FUZZ_CXX) \
+	  -DVANTRELL_FUZZ=ON -DBUILD_TESTING=OFF
+	cmake --build $(FUZZ) -j $(JOBS) --target vantrell_fuzz
+	fuzz/run $(FUZZ) $(FUZZ_SECONDS)
+
 install: vantrell
 	install -d $(DESTDIR)$(PREFIX)/bin $(DESTDIR)$(PREFIX)/share/vantrell/example
 	install -m 755 $(BUILD)/vantrell $(DESTDIR)$(PREFIX)/bin/vantrell
 	cp -R example/. $(DESTDIR)$(PREFIX)/share/vantrell/example/
 
 clean:
-	rm -rf $(BUILD) $(ASAN)
+	rm -rf $(BUILD) $(ASAN) $(FUZZ)

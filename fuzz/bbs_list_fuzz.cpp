@@ -1,0 +1,43 @@
+// VANTRELL.DAT: any file loads without harm, every entry it gives writes back
+// and reads back as the same entry, and a save keeps all of them.
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "app/bbs_list.h"
+#include "fuzz/fuzz_support.h"
+#include "platform/files.h"
+
+namespace {
+
+std::vector<BbsEntry> Reread(const std::vector<BbsEntry>& entries) {
+  std::string contents;
+  for (const BbsEntry& entry : entries) contents += FormatBbsLine(entry);
+  return ParseBbsList(contents, BbsTable::kMaxEntries);
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  EnterScratchDirectory();
+  BbsList.Clear();
+  WriteScratchFile(kBbsListFile, FuzzInput(data, size));
+
+  RunReader([] { LoadBbsList(); });
+  std::vector<BbsEntry> loaded = BbsList.Entries();
+  if (Reread(loaded) != loaded) std::abort();
+
+  // One new entry saved: the file then holds what was loaded and the new one.
+  if (BbsList.AddSlot()) {
+    BbsList.Entry(BbsList.Count()).Name = "Fuzz Board";
+    RunReader([] { SaveBbsList(); });
+    std::string saved;
+    if (ReadWholeFile(kBbsListFile, &saved) != 0) std::abort();
+    std::vector<BbsEntry> expected = loaded;
+    expected.push_back(BbsEntry{});
+    expected.back().Name = "Fuzz Board";
+    if (ParseBbsList(saved, BbsTable::kMaxEntries) != expected) std::abort();
+  }
+  BbsList.Clear();
+  return 0;
+}

@@ -1,0 +1,45 @@
+#include "fuzz/fuzz_support.h"
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <random>
+#include <string>
+#include <system_error>
+
+namespace fs = std::filesystem;
+
+namespace {
+fs::path scratch;
+
+void RemoveScratch() {
+  std::error_code ignored;
+  if (!scratch.empty()) fs::remove_all(scratch, ignored);
+}
+}  // namespace
+
+void EnterScratchDirectory() {
+  if (!scratch.empty()) return;
+  std::random_device random;
+  scratch = fs::temp_directory_path() / ("vantrell-fuzz-" + std::to_string(random()) + std::to_string(random()));
+  fs::create_directories(scratch);
+  fs::current_path(scratch);
+  std::atexit(RemoveScratch);
+}
+
+void WriteScratchFile(std::string_view name, std::string_view contents) {
+  std::ofstream out(std::string(name), std::ios::binary | std::ios::trunc);
+  out.write(contents.data(), static_cast<std::streamsize>(contents.size()));
+}
+
+void WriteScratchFile(std::string_view name, FuzzInput contents) { WriteScratchFile(name, AsText(contents)); }
+
+void RemoveScratchFile(std::string_view name) {
+  std::error_code ignored;
+  fs::remove(fs::path(std::string(name)), ignored);
+}
+
+FlagsAndRest SplitFlags(FuzzInput input) {
+  if (input.empty()) return {};
+  return {input[0], input.subspan(1)};
+}
