@@ -1,0 +1,21 @@
+// VANTRELL.CFG: ReadConfig on any file gives a board number, a drop-file
+// path and a message-base directory that ends in its separator.
+#include <cstdlib>
+
+#include "app/config.h"
+#include "fuzz/fuzz_support.h"
+#include "session/door_session.h"
+#include "tests/support/console_harness.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  EnterScratchDirectory();
+  ConsoleHarness harness;
+  WriteScratchFile("VANTRELL.CFG", FuzzInput(data, size));
+  bool ended = true;
+  RunReader([&] {
+    ReadConfig();
+    ended = false;
+  });
+  if (!ended && MsgBasePath.back() != '/') std::abort();
+  return 0;
+}
