@@ -1,34 +1,174 @@
-// STUB: the port and keyboard arrive with the connection work; local mode only.
 #include "console/comm_port.h"
 
+#include <optional>
+#include <string>
+
+#include "console/console_state.h"
+#include "console/key_decoder.h"
+#include "platform/clock.h"
 #include "platform/connection.h"
+#include "platform/files.h"
 #include "platform/terminal.h"
+#include "session/debug_log.h"
+#include "session/door_exit.h"
 #include "session/door_session.h"
+#include "session/text_helpers.h"
 
 namespace {
+
+// The function number recorded for the open, as the driver's extended
+// initialisation was the one that answered.
+constexpr std::uint8_t kInitFunction = 0x1C;
+// A character the line will not take for this long is the CTS time-out.
+constexpr unsigned kCtsTimeoutMs = 60000;
+constexpr std::uint8_t kCtsTimeoutExit = 7;
+constexpr std::uint8_t kCtrlBreakExit = 255;
+constexpr std::uint8_t kCtrlC = 0x03;
+// A lone ESC is a key when nothing follows it for this long.
+constexpr unsigned kEscapeTimeMs = 50;
+// Keys read ahead from the terminal are bounded, so a flood cannot grow them.
+constexpr std::size_t kKeyQueueLimit = 256;
+
 std::unique_ptr<Connection> connection;
 std::unique_ptr<LocalTerminal> terminal;
+KeyDecoder decoder;
+// The scan code of an extended key whose #0 LocalReadKey has handed out.
+int scan_to_deliver = -1;
+
+bool PortInUse() { return !Session.LocalMode && connection != nullptr; }
+
+// Waits until the transmit buffer has room or is written out; a line that
+// takes nothing for 60 seconds ends the door, one that is gone does not
+// (the watch finds the lost carrier).
+void MakeRoom() {
+  if (connection->Flush(kCtsTimeoutMs)) return;
+  if (connection->Carrier()) EndDoor(kCtsTimeoutExit);
+}
+
+// Reads what the sysop has typed into the decoder, giving a partial
+// sequence its 50 ms to complete.
+void PumpKeyboard() {
+  if (terminal == nullptr) return;
+  for (;;) {
+    while (decoder.QueuedKeys() < kKeyQueueLimit && terminal->ByteAvail()) {
+      int byte = terminal->ReadByte();
+      if (byte < 0) break;
+      decoder.Feed(static_cast<std::uint8_t>(byte));
+    }
+    if (!decoder.Pending() || decoder.HasKey()) return;
+    int fd = terminal->InputDescriptor();
+    TheClock().WaitReadable(std::span<const int>(&fd, 1), kEscapeTimeMs);
+    if (!terminal->ByteAvail()) {
+      decoder.Expire();
+      return;
+    }
+  }
+}
+
+bool TelnetRequested() {
+  std::optional<std::string> setting = GetEnv("MX_TELNET");
+  return setting && UpperCase(*setting).view() == "ON";
+}
+
 }  // namespace
 
-bool ComOpen() { return true; }
-void ComSetFlowControl() {}
-bool ComCharAvail() { return false; }
-char ComReadChar() { return '\0'; }
-bool ComCarrier() { return true; }
-bool ComOutputEmpty() { return true; }
-// Until the port lands, an installed connection (a test's fake) gets the bytes.
+bool ComOpen() {
+  if (Session.LocalMode) {
+    Console.FossilPresent = true;
+    return true;
+  }
+  std::string spec = GetEnv("MX_COMM").value_or("");
+  std::string error;
+  connection = OpenConnection(spec, Session.CommPort, TelnetRequested(), &error);
+  Console.FossilInitFunction = kInitFunction;
+  Console.FossilPresent = connection != nullptr;
+  if (!Console.FossilPresent) DebugLog("ComOpen: " + Text(error));
+  if (Console.FossilPresent && !Session.OutputBuffers) ComSetFlowControl();
+  return Console.FossilPresent;
+}
+
+void ComSetFlowControl() {
+  if (PortInUse()) connection->SetFlowControl();
+}
+
+bool ComCharAvail() { return PortInUse() && connection->CharAvail(); }
+
+char ComReadChar() {
+  if (!PortInUse()) return '\0';
+  int byte = connection->ReadChar();
+  return byte < 0 ? '\0' : static_cast<char>(byte);
+}
+
+bool ComCarrier() { return !PortInUse() || connection->Carrier(); }
+
+bool ComOutputEmpty() { return !PortInUse() || connection->OutputEmpty(); }
+
 void ComSendChar(char c) {
-  if (connection && !Session.LocalMode) connection->SendChar(c);
+  if (!PortInUse()) return;
+  // Unbuffered: what is queued leaves before the character is offered. The
+  // kernel's own queue is not waited for; on a network line that would cost
+  // a round trip per character.
+  if (!Session.OutputBuffers) ComFlush();
+  while (!connection->SendChar(c)) MakeRoom();
 }
+
 std::uint16_t ComSendBlock(std::string_view text) {
-  if (connection && !Session.LocalMode)
-    return static_cast<std::uint16_t>(connection->SendBlock(text.data(), text.size()));
-  return static_cast<std::uint16_t>(text.size());
+  if (!PortInUse()) return static_cast<std::uint16_t>(text.size());
+  std::size_t taken = connection->SendBlock(text.data(), text.size());
+  if (taken < text.size()) {
+    // The buffer is full: wait until it drains rather than let the caller
+    // offer again at once, then take what fits.
+    MakeRoom();
+    taken += connection->SendBlock(text.data() + taken, text.size() - taken);
+  }
+  return static_cast<std::uint16_t>(taken);
 }
-void ComFlush() {}
-bool LocalKeyPressed() { return false; }
-char LocalReadKey() { return 'Q'; }
+
+void ComFlush() {
+  if (PortInUse()) MakeRoom();
+}
+
+bool LocalKeyPressed() {
+  if (scan_to_deliver >= 0) return true;
+  if (!decoder.HasKey()) PumpKeyboard();
+  return decoder.HasKey();
+}
+
+char LocalReadKey() {
+  if (scan_to_deliver >= 0) {
+    char scan = static_cast<char>(scan_to_deliver);
+    scan_to_deliver = -1;
+    return scan;
+  }
+  if (terminal == nullptr && !LocalKeyPressed()) return '\0';
+  while (!LocalKeyPressed()) {
+    int fd = terminal != nullptr ? terminal->InputDescriptor() : -1;
+    BeforeBlock();
+    TheClock().WaitReadable(std::span<const int>(&fd, 1), 1000);
+  }
+  DecodedKey key = decoder.TakeKey();
+  if (key.extended) {
+    scan_to_deliver = key.code;
+    return '\0';
+  }
+  // Ctrl-C on the sysop's keyboard is the Ctrl-Break of the DOS console.
+  if (key.code == kCtrlC) EndDoor(kCtrlBreakExit);
+  return static_cast<char>(key.code);
+}
+
+int ConnectionDescriptor() { return PortInUse() ? connection->WaitDescriptor() : -1; }
+
+int KeyboardDescriptor() { return terminal != nullptr ? terminal->InputDescriptor() : -1; }
+
+void ReleaseConnection() {
+  if (connection != nullptr) connection->Release();
+}
+
 void UseConnection(std::unique_ptr<Connection> c) { connection = std::move(c); }
 Connection* CurrentConnection() { return connection.get(); }
-void UseLocalTerminal(std::unique_ptr<LocalTerminal> t) { terminal = std::move(t); }
+void UseLocalTerminal(std::unique_ptr<LocalTerminal> t) {
+  terminal = std::move(t);
+  decoder = KeyDecoder();
+  scan_to_deliver = -1;
+}
 LocalTerminal* CurrentLocalTerminal() { return terminal.get(); }

@@ -24,6 +24,13 @@ bool LocalKeyPressed();
 // Ordinary keys as their character; an extended key as #0, then its scan code.
 char LocalReadKey();
 
+// Readable when the caller's or the sysop's side may have a key; -1 when
+// there is none (for the key wait's poll).
+int ConnectionDescriptor();
+int KeyboardDescriptor();
+// Puts the connection's line settings back; it stays open for the BBS.
+void ReleaseConnection();
+
 // The connection and terminal in use (tests install fakes).
 void UseConnection(std::unique_ptr<Connection> connection);
 Connection* CurrentConnection();

@@ -1,0 +1,48 @@
+// Turns the bytes a terminal sends for its keys into the DOS keyboard's form:
+// ordinary keys as their character, extended keys (function, cursor and
+// editing keys, Alt-D) as a scan code. Pure: bytes in, keys out.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <deque>
+#include <string>
+#include <string_view>
+
+struct DecodedKey {
+  bool extended = false;
+  std::uint8_t code = 0;  // the character, or the scan code of an extended key
+  friend bool operator==(const DecodedKey&, const DecodedKey&) = default;
+};
+
+// Scan codes the door acts on or names in its tables.
+constexpr std::uint8_t kScanF1 = 0x3B;
+constexpr std::uint8_t kScanF10 = 0x44;
+constexpr std::uint8_t kScanAltD = 0x20;
+// A terminal sequence the table does not know: extended, so it is swallowed.
+constexpr std::uint8_t kScanUnknown = 0x00;
+
+enum class KeyMatch { Complete, Partial, None };
+
+// Matches the start of bytes against the key sequences. Complete: *key and
+// *length (bytes used) are set; Partial: bytes could still become a key.
+KeyMatch MatchKeySequence(std::string_view bytes, DecodedKey* key, std::size_t* length);
+
+class KeyDecoder {
+ public:
+  void Feed(std::uint8_t byte);
+  // A partial sequence is waiting for more bytes.
+  bool Pending() const { return !pending_.empty(); }
+  // No more bytes came in time: what is waiting counts as ordinary keys
+  // (a lone ESC is the ESC key).
+  void Expire();
+  bool HasKey() const { return !keys_.empty(); }
+  DecodedKey TakeKey();
+  std::size_t QueuedKeys() const { return keys_.size(); }
+
+ private:
+  void Decode();
+
+  std::string pending_;
+  std::deque<DecodedKey> keys_;
+};
