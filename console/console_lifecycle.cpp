@@ -30,6 +30,9 @@ void StartConsole() {
 }
 
 void StopConsole() {
+  // The line's settings go back first; its last output leaves within a
+  // bounded time or is dropped, so nothing here can end the door again.
+  ReleaseConnection();
   ComFlush();
   DrawLocalScreen();
   if (LocalTerminal* terminal = CurrentLocalTerminal()) {

@@ -28,7 +28,8 @@ class Connection {
   virtual void SetFlowControl() = 0;
   // Readable when received data may be waiting; -1 when there is none.
   virtual int WaitDescriptor() const = 0;
-  // Puts a tty's settings back; the connection itself stays open for the BBS.
+  // Writes out what is buffered (bounded), puts a tty's settings back and
+  // takes no more output; the connection itself stays open for the BBS.
   virtual void Release() = 0;
 };
 

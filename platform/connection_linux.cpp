@@ -199,9 +199,11 @@ class DescriptorConnection final : public Connection {
 
   int WaitDescriptor() const override { return broken_ ? -1 : in_fd_; }
 
+  // After Release the connection takes no more output: the door is ending.
   void Release() override {
     if (saved_.empty()) return;
     Flush(kReleaseFlushLimitMs);
+    MarkBroken();
     // In reverse, so a tty adopted twice (standard input and output) ends
     // with the settings it had before the first.
     for (auto saved = saved_.rbegin(); saved != saved_.rend(); ++saved) {
@@ -406,11 +408,11 @@ std::unique_ptr<Connection> OpenTcp(std::string_view target, bool telnet, std::s
 
 }  // namespace
 
-std::unique_ptr<Connection> OpenConnection(std::string_view spec, int comm_port, bool telnet, std::string* error) {
-  if (spec.empty()) return OpenSerial("/dev/ttyS" + std::to_string(comm_port), telnet, error);
-  if (spec == "stdio") return OpenStdio(telnet, error);
-  if (spec.starts_with("serial:") && spec.size() > 7) return OpenSerial(std::string(spec.substr(7)), telnet, error);
-  if (spec.starts_with("socket:")) return OpenInheritedSocket(spec.substr(7), telnet, error);
-  if (spec.starts_with("tcp:")) return OpenTcp(spec.substr(4), telnet, error);
-  return Fail(error, "MX_COMM: unknown connection " + std::string(spec));
+std::unique_ptr<Connection> OpenConnection(std::string_view setting, int comm_port, bool telnet, std::string* error) {
+  if (setting.empty()) return OpenSerial("/dev/ttyS" + std::to_string(comm_port), telnet, error);
+  if (setting == "stdio") return OpenStdio(telnet, error);
+  if (setting.starts_with("serial:") && setting.size() > 7) return OpenSerial(std::string(setting.substr(7)), telnet, error);
+  if (setting.starts_with("socket:")) return OpenInheritedSocket(setting.substr(7), telnet, error);
+  if (setting.starts_with("tcp:")) return OpenTcp(setting.substr(4), telnet, error);
+  return Fail(error, "MX_COMM: unknown connection " + std::string(setting));
 }

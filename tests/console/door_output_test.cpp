@@ -156,6 +156,7 @@ TEST_F(DoorOutputTest, WriteTextAppendsCrLfOnlyForTheEndingCrLf) {
 
 TEST_F(DoorOutputTest, WriteLnScrollsTheTextAreaWhenTheStatusLineIsOn) {
   Session.StatusLineOn = true;
+  Console.LastMinuteMark = 12 * 60;  // no minute tick, so the watch redraws no status rows
   FastWrite(1, 24, 0x70, "status");
   harness.screen().MoveTo(23, 1);
   DoorWriteLn(0, 7, 0, "last");

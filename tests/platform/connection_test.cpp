@@ -195,7 +195,10 @@ TEST(PtyConnection, RawWhileOpenSettingsBackOnReleaseCarrierIsTheOtherSide) {
   EXPECT_EQ(now.c_iflag, cooked.c_iflag);
   EXPECT_EQ(now.c_oflag, cooked.c_oflag);
 
-  close(master);
+  connection = OpenConnection("serial:" + slave_path, 0, false, &error);
+  ASSERT_NE(connection, nullptr) << error;
+  EXPECT_TRUE(connection->Carrier());
+  close(master);  // the BBS's side of the pty goes away
   EXPECT_FALSE(connection->CharAvail());
   EXPECT_FALSE(connection->Carrier());
   close(slave);
