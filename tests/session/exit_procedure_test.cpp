@@ -93,6 +93,7 @@ TEST_F(ExitProcedureTest, ExitCodesAndWhatTheyLeave) {
     code = c.code;
     EXPECT_EQ(RunDoor([] {
                 GetDorinfo("");
+                Session.MinutesLeft = 60;  // the goodbye's watch tick must not end the door for time
                 EndDoor(static_cast<std::uint8_t>(code));
               }),
               c.code);
