@@ -33,21 +33,3 @@ void BeforeBlock();
 // A delay of ms milliseconds, pending output drawn out first.
 void Delay(unsigned ms);
 
-// A clock that moves only when told to, or when the door sleeps or waits.
-class FakeClock : public Clock {
- public:
-  explicit FakeClock(TimeOfDay start = TimeOfDay{1994, 1, 8, 12, 0, 0, 0});
-  TimeOfDay Now() override;
-  void Sleep(unsigned ms) override { Advance(ms); }
-  bool WaitReadable(std::span<const int>, unsigned ms) override;
-  void Advance(std::uint64_t ms);
-  void Set(TimeOfDay time);
-  std::uint64_t SleptMs() const { return slept_ms_; }
-  // When set, a wait returns at once as readable (input is queued in a fake).
-  bool input_ready = false;
-
- private:
-  std::uint64_t ms_of_day_;  // milliseconds since midnight of the start day
-  TimeOfDay start_;
-  std::uint64_t slept_ms_ = 0;
-};

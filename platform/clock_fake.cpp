@@ -1,3 +1,4 @@
+#include "platform/fakes.h"
 #include "platform/clock.h"
 
 namespace {

@@ -38,25 +38,3 @@ class Connection {
 std::unique_ptr<Connection> OpenConnection(std::string_view setting, int comm_port,
                                            bool telnet, std::string* error);
 
-// A connection for tests: records what was sent, hands out queued input.
-class FakeConnection : public Connection {
- public:
-  std::size_t SendBlock(const char* data, std::size_t size) override;
-  bool SendChar(char c) override;
-  bool CharAvail() override { return !input.empty(); }
-  int ReadChar() override;
-  bool Carrier() override { return carrier; }
-  bool OutputEmpty() override { return true; }
-  bool Flush(unsigned) override { return true; }
-  void SetFlowControl() override { ++flow_control_requests; }
-  int WaitDescriptor() const override { return -1; }
-  void Release() override {}
-
-  std::string sent;            // every byte the door sent
-  std::string input;           // bytes still to be received
-  bool carrier = true;
-  std::size_t block_limit = 0; // >0: SendBlock takes at most this many per offer
-  int send_block_calls = 0;
-  int send_char_calls = 0;
-  int flow_control_requests = 0;
-};

@@ -1,5 +1,6 @@
 #include <algorithm>
 
+#include "platform/fakes.h"
 #include "platform/connection.h"
 #include "platform/terminal.h"
 

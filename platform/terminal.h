@@ -26,18 +26,3 @@ class LocalTerminal {
 // gives null (the door then draws nothing).
 std::unique_ptr<LocalTerminal> OpenLocalTerminal(std::string_view screen_setting, int caller_fd);
 
-// A terminal for tests: records what was drawn, hands out queued key bytes.
-class FakeTerminal : public LocalTerminal {
- public:
-  void Write(std::string_view bytes) override { drawn.append(bytes); }
-  bool ByteAvail() override { return !keys.empty(); }
-  int ReadByte() override;
-  int InputDescriptor() const override { return -1; }
-  bool Utf8() const override { return utf8; }
-  void Restore() override { restored = true; }
-
-  std::string drawn;
-  std::string keys;
-  bool utf8 = true;
-  bool restored = false;
-};

@@ -1,3 +1,4 @@
+#include "platform/fakes.h"
 #include "app/announcement.h"
 
 #include <gmock/gmock.h>

@@ -1,3 +1,4 @@
+#include "platform/fakes.h"
 #include "msgbase/post_msg.h"
 
 #include <gmock/gmock.h>

@@ -1,5 +1,6 @@
 // Locks between processes: these tests fork, so they use the system calls
 // for processes and pipes directly.
+#include "platform/fakes.h"
 #include "msgbase/share_lock.h"
 
 #include <fcntl.h>

@@ -15,6 +15,7 @@
 #include <string>
 #include <utility>
 
+#include "platform/fakes.h"
 #include "console/console_state.h"
 #include "console/local_screen.h"
 #include "platform/clock.h"

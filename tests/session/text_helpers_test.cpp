@@ -1,3 +1,4 @@
+#include "platform/fakes.h"
 #include "session/text_helpers.h"
 
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+#include "platform/fakes.h"
 #include "tests/support/console_harness.h"
 
 #include <cstdio>

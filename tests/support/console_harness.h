@@ -37,6 +37,7 @@
 
 #include "console/local_screen.h"
 #include "platform/clock.h"
+#include "platform/fakes.h"
 #include "platform/connection.h"
 #include "platform/terminal.h"
 #include "session/door_session.h"
