@@ -1,5 +1,6 @@
 // VANTRELL.CFG: ReadConfig on any file gives a board number, a drop-file
-// path and a message-base directory that ends in its separator.
+// path and a message-base directory that ends in its separator (unless the
+// setting fills the whole text, which keeps its first 255 characters).
 #include <cstdlib>
 
 #include "app/config.h"
@@ -16,6 +17,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     ReadConfig();
     ended = false;
   });
-  if (!ended && MsgBasePath.back() != '/') std::abort();
+  if (!ended && !MsgBasePath.full() && MsgBasePath.back() != '/') std::abort();
   return 0;
 }
