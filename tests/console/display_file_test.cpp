@@ -170,6 +170,15 @@ TEST_F(DisplayFileTest, LinesControlCharactersAndTheEndOfTheFile) {
   EXPECT_EQ(Shown(colours), std::string(60, '#'));
 }
 
+TEST_F(DisplayFileTest, CtrlAWaitsForEnterAndTheReturnTextDoesNot) {
+  harness.Remote(DisplayMode::Color);
+  harness.CallerTypes("xy\rz");
+  EXPECT_EQ(Shown("\x0b]258 \x01" "done"), "Press (RETURN) to continue: done");
+  EXPECT_EQ(harness.connection().input, "z");
+  EXPECT_EQ(Shown("\x0b]258"), "Press (RETURN) to continue:");
+  EXPECT_EQ(harness.connection().input, "z");
+}
+
 TEST_F(DisplayFileTest, AMissingFileIsReportedAndTheDoorGoesOn) {
   ShowFile("nope.ans", ".");
   EXPECT_EQ(harness.RowText(1), "ShowFile Error: missing file: ./NOPE.ANS");

@@ -1,0 +1,125 @@
+#include "app/door_program.h"
+
+#include "app/add_bbs.h"
+#include "app/bbs_list.h"
+#include "app/config.h"
+#include "app/find_bbs.h"
+#include "app/list_screens.h"
+#include "app/search_bbses.h"
+#include "console/comm_port.h"
+#include "console/display_file.h"
+#include "console/door_output.h"
+#include "console/key_input.h"
+#include "console/line_editor.h"
+#include "console/local_screen.h"
+#include "console/status_line.h"
+#include "exitinfo/convert_exit_info.h"
+#include "platform/clock.h"
+#include "session/door_exit.h"
+#include "session/door_session.h"
+#include "session/drop_file.h"
+#include "session/exit_procedure.h"
+#include "session/startup.h"
+#include "session/text_helpers.h"
+
+namespace {
+
+int argument_count = 0;
+const char* const* arguments = nullptr;
+
+// The menu's commands by key; Q, which ends the loop, is not among them.
+struct MenuCommand {
+  char key;
+  void (*run)();
+};
+constexpr MenuCommand kMenuCommands[] = {
+    {'A', AddBbs},
+    {'F', FindBbs},
+    {'L', ListBbses},
+    {'S', SearchBbses},
+};
+
+// A line on the sysop's screen alone, past the door console, so nothing of it
+// can reach the port.
+void LocalScreenLine(std::string_view text) {
+  for (char c : text) Local().Put(static_cast<std::uint8_t>(c));
+  Local().Put('\r');
+  Local().Put('\n');
+}
+
+// The settings this program hands to the kit.
+void SupplySessionSettings() {
+  Session.NodeText = "01";
+  Session.UseDoorSys = true;
+  Session.LogPrefix = "Vant";
+  Session.ProgramName = "Vantrell";
+  Session.ExitHook = TrapExit;
+}
+
+// The caller's port; without it the door cannot run remotely.
+void OpenPort() {
+  if (Session.LocalMode) return;
+  if (!ComOpen()) {
+    LocalScreenLine("\aFossil not installed");
+    EndDoor(0);
+  }
+  LocalScreenLine("Fossil Active");
+}
+
+// Waits for one of the menu's keys, in either case, and runs its command;
+// false for Q.
+bool RunMenuChoice() {
+  for (;;) {
+    const char key = UpperChar(DoorGetKey());
+    if (key == 'Q') return false;
+    for (const MenuCommand& command : kMenuCommands) {
+      if (command.key == key) {
+        command.run();
+        return true;
+      }
+    }
+  }
+}
+
+}  // namespace
+
+void SetCommandLine(int argc, const char* const* argv) {
+  argument_count = argc;
+  arguments = argv;
+}
+
+void MainMenu() {
+  bool running = true;
+  while (running) {
+    DoorClearScreen();
+    ShowFile("menu.ans", ".");
+    running = RunMenuChoice();
+  }
+}
+
+void VantrellProgram() {
+  KitStartup(argument_count, arguments);
+  ReadConfig();
+  SupplySessionSettings();
+  if (BoardNumber == 0)
+    Session.UseExitInfo = false;
+  else
+    ConvertExitInfo();
+  GetDorinfo(Session.ExitPath);
+  OpenPort();
+  DoorSetColor(0, 15, 0);
+  Session.StatusLineOn = true;
+  DrawStatusLine();
+  DoorClearScreen();
+  if (AskDisplayMode() == 'A') {
+    DoorWrite(0, 7, 0, "Sorry, but this program requires graphics.");
+    EndDoor(0);
+  }
+  ShowFile("vantrell.ans", ".");
+  Delay(1000);
+  BbsList.Clear();
+  LoadBbsList();
+  MainMenu();
+  EndDoor(0);
+}
+

@@ -1,0 +1,188 @@
+#include "app/add_bbs.h"
+
+#include <algorithm>
+
+#include "console/console_state.h"
+#include "session/door_session.h"
+#include "tests/app/app_fixture.h"
+#include "tests/support/hudson_reader.h"
+
+namespace {
+
+using AddTest = AppTest;
+
+// Everything the form asks, up to the first question.
+std::string FormKeys(std::string speed_keys = "14400\r") {
+  return "Night Owl\r" + speed_keys + "5552017734" + "Harborlight\r" + "Fairhaven, MA\r" + "Margo Tellier\r" +
+         "First line\r" + "Second line\r" + "yxnY";
+}
+
+BbsEntry Typed() {
+  BbsEntry e = Board("Night Owl");
+  e.Pay = true;
+  e.MessageNetworks = true;
+  return e;
+}
+
+TEST_F(AddTest, TheFormAsEntered) {
+  UseList({Board("Copper Kettle")});
+  harness.CallerTypes(FormKeys() + "\r" + "x");
+  EXPECT_EQ(Run(AddBbs), kReturnedNormally);
+  EXPECT_EQ(KeysLeft(), "x");
+  EXPECT_EQ(harness.Rows(5, 19), (std::vector<std::string>{
+                                     "    Name of BBS: \xB3Night Owl-----------\xB3",
+                                     "    Modem Speed: \xB3" "14400\xB3",
+                                     "    BBS Number:  \xB3(555)201-7734\xB3",
+                                     "    Software:    \xB3Harborlight----\xB3",
+                                     "    Location:    \xB3" "Fairhaven, MA----\xB3",
+                                     "    Sysop:       \xB3Margo Tellier----\xB3",
+                                     "",
+                                     "    Enter two lines of description",
+                                     "    \xB3" "First line" + std::string(50, '-') + "\xB3",
+                                     "    \xB3Second line" + std::string(49, '-') + "\xB3",
+                                     "",
+                                     "    Pay [Y-N] CD-ROM [Y-N] Message Networks [Y-N]",
+                                     "",
+                                     "    Have you entered everything correctly (Y/n)",
+                                     "",
+                                 }));
+  EXPECT_EQ(harness.AttrAt(5, 5), 0x0F);
+  EXPECT_EQ(harness.AttrAt(5, 18), 0x07);
+  EXPECT_EQ(harness.AttrAt(5, 19), 0x0F);
+  EXPECT_EQ(harness.AttrAt(16, 9), 0x07);
+  EXPECT_EQ(harness.AttrAt(16, 10), 0x0A);
+  EXPECT_EQ(harness.AttrAt(16, 11), 0x0F);
+  EXPECT_EQ(harness.AttrAt(16, 12), 0x0C);
+  EXPECT_EQ(ReadFile("VANTRELL.DAT"), FormatBbsLine(Board("Copper Kettle")) + FormatBbsLine(Typed()));
+  ASSERT_EQ(BbsList.Count(), 2);
+  EXPECT_EQ(BbsList.Entry(2), Typed());
+}
+
+TEST_F(AddTest, SpeedIsComparedAsText) {
+  struct Case {
+    const char* keys;
+    const char* speed;
+  };
+  const Case cases[] = {
+      {"0\r99999\r\r 2400\r-1\rfast\r00\r", "00"},
+      {"9\r", "9"},
+      {"8zzzz\r", "8zzzz"},
+      {"99998\r", "99998"},
+      {"A\r:\r1\r", "1"},
+  };
+  for (const Case& c : cases) {
+    UseList({});
+    harness.CallerTypes(FormKeys(c.keys) + "\r");
+    EXPECT_EQ(Run(AddBbs), kReturnedNormally) << c.keys;
+    ASSERT_EQ(BbsList.Count(), 1) << c.keys;
+    EXPECT_EQ(BbsList.Entry(1).Speed, c.speed) << c.keys;
+  }
+  EXPECT_FALSE(SpeedAccepted(""));
+  EXPECT_FALSE(SpeedAccepted("0"));
+  EXPECT_TRUE(SpeedAccepted("99998"));
+  EXPECT_FALSE(SpeedAccepted("999999"));
+}
+
+TEST_F(AddTest, EmptyFieldsAreAskedAgainAndBlanksAreANAme) {
+  UseList({});
+  harness.CallerTypes("\r\r   \r" "2400\r" "5552017734" "\rSoft\r" "\rTown\r" "\rMe\r" "\r\r" "NNN" "\r");
+  EXPECT_EQ(Run(AddBbs), kReturnedNormally);
+  ASSERT_EQ(BbsList.Count(), 1);
+  const BbsEntry& e = BbsList.Entry(1);
+  EXPECT_EQ(e.Name, "   ");
+  EXPECT_EQ(e.Software, "Soft");
+  EXPECT_EQ(e.Location, "Town");
+  EXPECT_EQ(e.Sysop, "Me");
+  EXPECT_EQ(e.Description1, "");
+  EXPECT_FALSE(e.Pay || e.CdRom || e.MessageNetworks);
+}
+
+TEST_F(AddTest, BackspaceAfterTheThirdDigitTakesTheBracketToo) {
+  UseList({});
+  // Enter before the tenth digit does nothing; the field ends with the tenth.
+  harness.CallerTypes("Night Owl\r" "14400\r" "555\b" "\r" "5201" "\b" "17734");
+  EXPECT_NE(Run(AddBbs), kReturnedNormally);
+  EXPECT_EQ(harness.RowText(7), "    BBS Number:  \xB3(555)201-7734\xB3");
+  EXPECT_EQ(BbsList.Entry(1).PhoneNum, "555-201-7734");
+  EXPECT_EQ(harness.Cursor(), (ScreenPosition{8, 19}));
+}
+
+TEST_F(AddTest, ADoubleQuoteRingsTheBell) {
+  UseList({});
+  std::string keys = FormKeys();
+  keys.replace(0, 9, "Night \"Owl\"");
+  harness.CallerTypes(keys + "\r");
+  EXPECT_EQ(Run(AddBbs), kReturnedNormally);
+  EXPECT_EQ(BbsList.Entry(1), Typed());
+  EXPECT_EQ(std::count(harness.Sent().begin(), harness.Sent().end(), '\a'), 2);
+  EXPECT_EQ(std::count(harness.Sent().begin(), harness.Sent().end(), '"'), 0);
+}
+
+TEST_F(AddTest, TheQuestionsDecideSavingAndPosting) {
+  // Posting fails here (no VANTRELL.CFG), which ends the door: only a
+  // posting answer gets there, and then nothing is saved.
+  constexpr int kPostingFailed = 1002;
+  struct Case {
+    int board;
+    const char* answers;
+    int result;
+    bool saved;
+    bool second_question;
+  };
+  const Case cases[] = {
+      {1, "n", kReturnedNormally, false, false},
+      {1, "\r", kReturnedNormally, true, false},
+      {1, "yn", kReturnedNormally, true, true},
+      {1, "y\r", kPostingFailed, false, true},
+      {1, "yy", kPostingFailed, false, true},
+      {0, "y", kReturnedNormally, true, false},
+      {1, "xq y n", kReturnedNormally, true, true},
+  };
+  for (const Case& c : cases) {
+    UseList({Board("Copper Kettle")});
+    const std::string before = ReadFile("VANTRELL.DAT");
+    Local().ClearScreen();
+    BoardNumber = static_cast<std::uint8_t>(c.board);
+    harness.CallerTypes(FormKeys() + c.answers + "x");
+    EXPECT_EQ(Run(AddBbs), c.result) << c.answers;
+    if (c.result == kReturnedNormally) EXPECT_EQ(KeysLeft(), "x") << c.answers;
+    harness.connection().input.clear();
+    EXPECT_EQ(ReadFile("VANTRELL.DAT"), c.saved ? before + FormatBbsLine(Typed()) : before) << c.answers;
+    if (c.result == kReturnedNormally) EXPECT_EQ(BbsList.Count(), c.saved ? 2 : 1) << c.answers;
+    EXPECT_EQ(harness.RowText(19), c.second_question ? "    Is it OK to post BBS into message base? (Y/n)" : "")
+        << c.answers;
+  }
+}
+
+TEST_F(AddTest, TheAnnouncementIsPostedAndTheEntrySaved) {
+  UseList({});
+  std::filesystem::create_directory("msgbase");
+  hudson_test::CreateEmptyBase("msgbase");
+  WriteFile("VANTRELL.CFG", "1;\r\n.;\r\nmsgbase;\r\n\" New: %NEWBBS%, %SPEED%\"\r\n\"\"\r\n");
+  BoardNumber = 1;
+  MsgBasePath = "msgbase/";
+  Session.HostKind = BbsType::RA200;
+  harness.CallerTypes(FormKeys() + "yy");
+  EXPECT_EQ(Run(AddBbs), kReturnedNormally);
+  hudson_test::HudsonBase base = hudson_test::ReadHudsonBase("msgbase");
+  EXPECT_EQ(base.problems, std::vector<std::string>{});
+  ASSERT_EQ(base.headers.size(), 1u);
+  EXPECT_EQ(base.headers[0].Subject, "New BBS Posted by Vantrell 2.0 - Night Owl");
+  EXPECT_NE(base.TextOf(base.headers[0]).find("New: Night Owl, 14400"), std::string::npos);
+  EXPECT_EQ(ReadFile("VANTRELL.DAT"), FormatBbsLine(Typed()));
+}
+
+TEST_F(AddTest, AFullListTakesNoEntry) {
+  std::string line = FormatBbsLine(Board("X"));
+  std::string file;
+  for (int i = 0; i < BbsTable::kMaxEntries; ++i) file += line;
+  WriteFile("VANTRELL.DAT", file);
+  LoadBbsList();
+  harness.CallerTypes("x");
+  EXPECT_EQ(Run(AddBbs), kReturnedNormally);
+  EXPECT_EQ(KeysLeft(), "x");
+  EXPECT_EQ(BbsList.Count(), BbsTable::kMaxEntries);
+  EXPECT_EQ(harness.RawRow(17).substr(40, 19), "Sorry, the BBS list");
+}
+
+}  // namespace

@@ -1,0 +1,140 @@
+#include "app/door_program.h"
+
+#include <fcntl.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include "app/bbs_list.h"
+#include "console/console_state.h"
+#include "tests/session/kit_fixture.h"
+
+namespace {
+
+const std::string kExample = VANTRELL_SOURCE_DIR "/example/";
+
+// A caller on the other end of a socket the door is handed (MX_COMM=socket:N).
+class SocketCaller {
+ public:
+  SocketCaller() {
+    EXPECT_EQ(socketpair(AF_UNIX, SOCK_STREAM, 0, ends_), 0);
+    fcntl(ends_[1], F_SETFL, O_NONBLOCK);
+    setenv("MX_COMM", ("socket:" + std::to_string(ends_[0])).c_str(), 1);
+  }
+  ~SocketCaller() {
+    close(ends_[0]);
+    close(ends_[1]);
+  }
+  void Types(std::string_view keys) { EXPECT_EQ(write(ends_[1], keys.data(), keys.size()), static_cast<ssize_t>(keys.size())); }
+  std::string Received() {
+    std::string bytes;
+    char buffer[4096];
+    for (ssize_t n; (n = read(ends_[1], buffer, sizeof buffer)) > 0;) bytes.append(buffer, static_cast<std::size_t>(n));
+    return bytes;
+  }
+
+ private:
+  int ends_[2] = {-1, -1};
+};
+
+std::string DoorSys(const std::string& port) {
+  std::string text;
+  for (const char* line : {"", "2400", "8", "1", "2400", "Y", "N", "Y", "Y", "A CALLER", "TOWN", "", "", "", "10", "1",
+                           "01-01-94", "600", "10", "GR", "24"})
+    text += (*line == '\0' && text.empty() ? port : std::string(line)) + "\r\n";
+  return text;
+}
+
+class DoorProgramTest : public KitTest {
+ protected:
+  void SetUp() override {
+    KitTest::SetUp();
+    unsetenv("MX_COMM");
+    for (const char* name : {"vantrell.ans", "menu.ans"}) std::filesystem::copy_file(kExample + name, dir_ / name);
+    WriteFile("DOOR.SYS", DoorSys("COM1:"));
+    WriteFile("VANTRELL.CFG", Lines({"0;", ".;", "msgbase;", "\"\""}));
+    BbsEntry board;
+    board.Name = "Copper Kettle";
+    WriteFile("VANTRELL.DAT", FormatBbsLine(board));
+    SetCommandLine(1, kArguments);
+    BbsList.Clear();
+  }
+  void TearDown() override {
+    unsetenv("MX_COMM");
+    BbsList.Clear();
+    KitTest::TearDown();
+  }
+  // How often the menu's first words went out.
+  static int MenusIn(const std::string& sent) {
+    int count = 0;
+    for (std::size_t at = sent.find("VANTRELL 2.0"); at != std::string::npos; at = sent.find("VANTRELL 2.0", at + 1))
+      ++count;
+    return count;
+  }
+  static constexpr const char* kArguments[] = {"vantrell", nullptr};
+};
+
+TEST_F(DoorProgramTest, AsciiIsRefusedBeforeTheListIsRead) {
+  std::filesystem::remove(dir_ / "VANTRELL.DAT");
+  SocketCaller caller;
+  caller.Types("a");
+  EXPECT_EQ(RunDoorProgram(VantrellProgram), 0);
+  const std::string received = caller.Received();
+  EXPECT_NE(received.find("A> ASCII"), std::string::npos);
+  EXPECT_NE(received.find("Sorry, but this program requires graphics."), std::string::npos) << received;
+  EXPECT_EQ(received.find("Fossil"), std::string::npos);
+}
+
+TEST_F(DoorProgramTest, TitleThenTheMenuUntilQ) {
+  SocketCaller caller;
+  caller.Types("c" "x1\r" "l" "\r" "q" "z");
+  const std::uint64_t slept = harness.clock().SleptMs();
+  EXPECT_EQ(RunDoorProgram(VantrellProgram), 0);
+  const std::string received = caller.Received();
+  EXPECT_NE(received.find("Welcome aboard, A Caller"), std::string::npos);
+  EXPECT_EQ(MenusIn(received), 2);
+  EXPECT_NE(received.find("Press <ENTER> to continue"), std::string::npos);
+  EXPECT_GE(harness.clock().SleptMs() - slept, 1000u);
+  EXPECT_EQ(Session.NodeText, "01");
+  EXPECT_FALSE(Session.UseExitInfo);
+  EXPECT_EQ(BbsList.Count(), 1);
+}
+
+TEST_F(DoorProgramTest, EachCommandReturnsToAFreshMenu) {
+  harness.Remote(DisplayMode::Color);
+  Session.UseExitInfo = false;
+  Session.MinutesLeft = 60;
+  LoadBbsList();
+  struct Case {
+    const char* keys;
+    int menus;
+  };
+  const Case cases[] = {
+      {"q", 1}, {"Q", 1}, {"9\r\x1b lxq", 2}, {"f\rq", 2}, {"sn" "a\r" "\r" "q", 2}, {"LxlxQ", 3},
+  };
+  for (const Case& c : cases) {
+    harness.TakeSent();
+    harness.CallerTypes(std::string(c.keys) + "x");
+    EXPECT_EQ(EndingOf(MainMenu), "returned") << c.keys;
+    EXPECT_EQ(harness.connection().input, "x") << c.keys;
+    harness.connection().input.clear();
+    EXPECT_EQ(MenusIn(harness.TakeSent()), c.menus) << c.keys;
+  }
+}
+
+TEST_F(DoorProgramTest, NoPortMeansNoDoor) {
+  setenv("MX_COMM", "nothing-of-the-kind", 1);
+  EXPECT_EQ(RunDoorProgram(VantrellProgram), 0);
+  EXPECT_FALSE(Console.FossilPresent);
+  EXPECT_EQ(Local().Beeps(), 1);
+}
+
+TEST_F(DoorProgramTest, ALocalCallNeedsNoPort) {
+  WriteFile("DOOR.SYS", DoorSys("COM0:"));
+  setenv("MX_COMM", "nothing-of-the-kind", 1);
+  harness.SysopTypes("a");
+  EXPECT_EQ(RunDoorProgram(VantrellProgram), 0);
+  EXPECT_EQ(Local().Beeps(), 0);
+  EXPECT_TRUE(Session.LocalMode);
+}
+
+}  // namespace
