@@ -1,0 +1,71 @@
+// Whole sessions of the real door: a caller on a socket, a pty or standard
+// input and output answers the display-mode question, uses the menu and
+// quits; the exit code and the files left behind are what a BBS relies on.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "tests/support/caller_screen.h"
+#include "tests/support/door_fixtures.h"
+#include "tests/support/door_process.h"
+
+namespace e2e {
+namespace {
+
+class DoorLines : public ::testing::TestWithParam<CallerLine> {
+ protected:
+  void SetUp() override { PrepareNode(node); }
+  NodeDirectory node;
+};
+
+std::string LineName(const ::testing::TestParamInfo<CallerLine>& info) {
+  switch (info.param) {
+    case CallerLine::Socket: return "Socket";
+    case CallerLine::Pty: return "Pty";
+    case CallerLine::Stdio: return "Stdio";
+  }
+  return "Unknown";
+}
+
+INSTANTIATE_TEST_SUITE_P(Lines, DoorLines,
+                         ::testing::Values(CallerLine::Socket, CallerLine::Pty, CallerLine::Stdio), LineName);
+
+TEST_P(DoorLines, AsciiAnswerIsRefusedWithoutOpeningTheList) {
+  node.Remove("VANTRELL.DAT");  // the refusal must come before the list is read
+  DoorProcess door(node, CallerOptions(node, GetParam()));
+  ASSERT_TRUE(door.WaitFor("Please select one of the following display choices: \r\n"));
+  ASSERT_TRUE(door.WaitFor("A> ASCII characters only - no colors or graphics\r\n"));
+  ASSERT_TRUE(door.WaitFor("C> Color graphics - colors and graphics\r\n"));
+  ASSERT_TRUE(door.WaitFor("M> Mono graphics - graphics but no colors\r\n"));
+  ASSERT_TRUE(door.WaitFor("Select: "));
+  door.Send("x1\r");  // not a choice: ignored without echo
+  door.Send("a");
+  ASSERT_TRUE(door.WaitFor("A\r\nSorry, but this program requires graphics."));
+  ASSERT_TRUE(door.WaitFor("Returning to "));
+  ASSERT_TRUE(door.WaitFor("Bbs\r\n"));
+  EXPECT_EQ(door.WaitExit(), 0) << door.StandardError();
+  EXPECT_FALSE(node.Exists("Vant01.ERR"));
+  EXPECT_EQ(node.Read("EXITINFO.BBS"), QuickBbs276ExitInfoAfterRun());
+  EXPECT_FALSE(node.Exists("EXITINFO.276"));
+  EXPECT_EQ(door.StandardError(), "");
+}
+
+TEST_P(DoorLines, QuitReturnsToTheBbsAndLeavesItsFilesAsFound) {
+  const std::string list = *node.Read("VANTRELL.DAT");
+  DoorProcess door(node, CallerOptions(node, GetParam()));
+  ASSERT_TRUE(EnterInColor(door));
+  door.Send("7\r?");  // not a menu key: nothing happens
+  door.Send("q");
+  ASSERT_TRUE(door.WaitFor("Returning to "));
+  ASSERT_TRUE(door.WaitFor("Bbs\r\n"));
+  EXPECT_EQ(door.WaitExit(), 0) << door.StandardError();
+  EXPECT_FALSE(node.Exists("Vant01.ERR"));
+  EXPECT_FALSE(node.Exists("Vant01.LOG"));
+  EXPECT_EQ(node.Read("VANTRELL.DAT"), list);
+  EXPECT_EQ(node.Read("EXITINFO.BBS"), QuickBbs276ExitInfoAfterRun());
+  EXPECT_FALSE(node.Exists("EXITINFO.276"));
+  EXPECT_FALSE(door.Screen().empty()) << "nothing was drawn on the sysop's screen";
+}
+
+}  // namespace
+}  // namespace e2e

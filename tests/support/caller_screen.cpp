@@ -1,0 +1,128 @@
+#include "tests/support/caller_screen.h"
+
+#include <algorithm>
+#include <cstdlib>
+
+namespace e2e {
+namespace {
+
+constexpr int kRows = 25;
+constexpr int kColumns = 80;
+
+// The numeric parameters of a sequence; missing ones are 0.
+std::vector<int> Numbers(std::string_view parameters) {
+  std::vector<int> numbers;
+  std::string current;
+  for (char c : parameters) {
+    if (c == ';') {
+      numbers.push_back(std::atoi(current.c_str()));
+      current.clear();
+    } else {
+      current += c;
+    }
+  }
+  numbers.push_back(std::atoi(current.c_str()));
+  return numbers;
+}
+
+}  // namespace
+
+CallerScreen::CallerScreen() : rows_(kRows, std::string(kColumns, ' ')) {}
+
+void CallerScreen::Clear() {
+  rows_.assign(kRows, std::string(kColumns, ' '));
+  row_ = column_ = 1;
+  ++clears_;
+}
+
+void CallerScreen::LineFeed() {
+  if (row_ < kRows) {
+    ++row_;
+    return;
+  }
+  rows_.erase(rows_.begin());
+  rows_.push_back(std::string(kColumns, ' '));
+}
+
+void CallerScreen::Put(char c) {
+  if (column_ > kColumns) {
+    column_ = 1;
+    LineFeed();
+  }
+  rows_[row_ - 1][column_ - 1] = c;
+  ++column_;
+}
+
+void CallerScreen::Sequence(std::string_view parameters, char final) {
+  std::vector<int> n = Numbers(parameters);
+  int count = std::max(1, n[0]);
+  switch (final) {
+    case 'H':
+    case 'f':
+      row_ = std::clamp(std::max(1, n[0]), 1, kRows);
+      column_ = std::clamp(n.size() > 1 ? std::max(1, n[1]) : 1, 1, kColumns);
+      break;
+    case 'J':
+      Clear();
+      break;
+    case 'K':
+      for (int c = column_; c <= kColumns; ++c) rows_[row_ - 1][c - 1] = ' ';
+      break;
+    case 'A': row_ = std::max(1, row_ - count); break;
+    case 'B': row_ = std::min(kRows, row_ + count); break;
+    case 'C': column_ = std::min(kColumns, column_ + count); break;
+    case 'D': column_ = std::max(1, column_ - count); break;
+    default: break;  // colours and the rest change no character
+  }
+}
+
+void CallerScreen::Feed(std::string_view bytes) {
+  for (char c : bytes) {
+    if (!pending_.empty()) {
+      pending_ += c;
+      if (pending_.size() == 2 && c != '[') {
+        pending_.clear();  // not a control sequence; drop the pair
+      } else if (pending_.size() > 2 && ((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'))) {
+        Sequence(std::string_view(pending_).substr(2, pending_.size() - 3), c);
+        pending_.clear();
+      } else if (pending_.size() > 32) {
+        pending_.clear();
+      }
+      continue;
+    }
+    switch (c) {
+      case '\x1b': pending_ = c; break;
+      case '\r': column_ = 1; break;
+      case '\n': LineFeed(); break;
+      case '\b': column_ = std::max(1, column_ - 1); break;
+      case '\f': Clear(); break;
+      case '\a': break;
+      default: Put(c); break;
+    }
+  }
+}
+
+std::string CallerScreen::Row(int row) const {
+  std::string text = rows_.at(static_cast<std::size_t>(row - 1));
+  text.erase(text.find_last_not_of(' ') + 1);
+  return text;
+}
+
+std::string CallerScreen::Text(int row, int column, int length) const {
+  return rows_.at(static_cast<std::size_t>(row - 1)).substr(static_cast<std::size_t>(column - 1),
+                                                           static_cast<std::size_t>(length));
+}
+
+std::string CallerScreen::Dump() const {
+  std::string dump;
+  for (int row = 1; row <= kRows; ++row) dump += (row < 10 ? " " : "") + std::to_string(row) + "|" + Row(row) + "\n";
+  return dump;
+}
+
+CallerScreen ScreenOf(std::string_view bytes) {
+  CallerScreen screen;
+  screen.Feed(bytes);
+  return screen;
+}
+
+}  // namespace e2e

@@ -1,0 +1,44 @@
+// The caller's terminal as an 80 x 25 grid of characters, for end-to-end
+// checks of where the door put its texts: plain bytes, CR, LF, BS, form feed,
+// and the ANSI sequences the door sends (cursor position and moves, clear
+// screen, clear to end of line; colours are read and dropped).
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace e2e {
+
+class CallerScreen {
+ public:
+  CallerScreen();
+  // Carries out the bytes the caller received.
+  void Feed(std::string_view bytes);
+  // One row (1-based) without its trailing blanks.
+  std::string Row(int row) const;
+  // The characters from (row, column) on, at most length of them, within the row.
+  std::string Text(int row, int column, int length) const;
+  // The whole screen, one line per row, for failure messages.
+  std::string Dump() const;
+  int CursorRow() const { return row_; }
+  int CursorColumn() const { return column_; }
+  // How many times the screen was cleared.
+  int Clears() const { return clears_; }
+
+ private:
+  void Put(char c);
+  void LineFeed();
+  void Clear();
+  void Sequence(std::string_view parameters, char final);
+
+  std::vector<std::string> rows_;
+  int row_ = 1, column_ = 1;
+  int clears_ = 0;
+  std::string pending_;  // an escape sequence not yet complete
+};
+
+// The screen a whole byte stream leaves.
+CallerScreen ScreenOf(std::string_view bytes);
+
+}  // namespace e2e
