@@ -179,6 +179,18 @@ TEST_F(DisplayFileTest, CtrlAWaitsForEnterAndTheReturnTextDoesNot) {
   EXPECT_EQ(harness.connection().input, "z");
 }
 
+TEST_F(DisplayFileTest, ALongFileScrollsAboveTheStatusRows) {
+  Session.StatusLineOn = true;
+  std::string file;
+  for (int line = 1; line <= 30; ++line) file += "line " + std::to_string(line) + "\r\n";
+  Shown(file);
+  EXPECT_EQ(harness.RowText(22), "line 30");
+  EXPECT_EQ(harness.RowText(23), "");
+  EXPECT_EQ(harness.Cursor(), (ScreenPosition{23, 1}));
+  EXPECT_EQ(harness.RowText(24).find("line"), std::string::npos);
+  EXPECT_EQ(harness.RowText(25).find("line"), std::string::npos);
+}
+
 TEST_F(DisplayFileTest, AMissingFileIsReportedAndTheDoorGoesOn) {
   ShowFile("nope.ans", ".");
   EXPECT_EQ(harness.RowText(1), "ShowFile Error: missing file: ./NOPE.ANS");
