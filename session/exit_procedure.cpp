@@ -121,6 +121,17 @@ void WithExitInfoSafe(Write write) {
   }
 }
 
+// Output of the exit path. The door is already ending: an ending that the
+// watch raises inside an output operation (a signal, the carrier, the clock)
+// must neither cut the exit short nor change its code, so it is dropped here.
+template <typename Output>
+void ExitPathOutput(Output output) {
+  try {
+    output();
+  } catch (const DoorEnding&) {
+  }
+}
+
 // The start of every entry line: " ! " date, two blanks, time, three blanks.
 Text EntryStart() { return " ! " + DateString() + "  " + TimeString() + "   "; }
 
@@ -145,7 +156,7 @@ void AppendToErrorLog(std::string_view extension, std::initializer_list<Text> li
 // The entry of an exit code, on the local screen for 1 to 9 and in the .ERR log.
 void LogExitCode(int code) {
   Text line = EntryStart() + ExitReasonText(code);
-  if (code >= 1 && code <= 9) DoorLocalWriteLn(0, 7, 0, line.view());
+  if (code >= 1 && code <= 9) ExitPathOutput([&] { DoorLocalWriteLn(0, 7, 0, line.view()); });
   AppendToErrorLog(".ERR", {line});
 }
 
@@ -155,8 +166,10 @@ void LogRunTimeError(std::uint16_t number, std::uint32_t location) {
   Text offset = HexWord(static_cast<std::uint16_t>(location & 0xFFFF));
   Text start = EntryStart();
   Text message = start + RunErrorText(number);
-  DoorLocalWriteLn(0, 7, 0, (start + "Error : " + NumToText(number) + " @ " + segment + ":" + offset).view());
-  DoorLocalWriteLn(0, 7, 0, message.view());
+  ExitPathOutput([&] {
+    DoorLocalWriteLn(0, 7, 0, (start + "Error : " + NumToText(number) + " @ " + segment + ":" + offset).view());
+    DoorLocalWriteLn(0, 7, 0, message.view());
+  });
   AppendToErrorLog(".LOG", {start + "Error : " + NumToText(number) + " (" + segment + ":" + offset + ")", message});
 }
 
@@ -189,7 +202,7 @@ void TrapExit() {
     }
     WithExitInfoSafe([code] { LogExitCode(code); });
     ReturnToBbs(code);
-    Delay(1000);
+    ExitPathOutput([] { Delay(1000); });
     return;
   }
   // The host must get its own EXITINFO.BBS back after a run-time error too.
@@ -204,8 +217,10 @@ void TrapExit() {
 void ReturnToBbs(int code) {
   ConvertExitInfoBackOnce();
   if (code != 0 && code != 7) return;
-  DoorClearScreen();
-  DoorWrite(0, 11, 0, "Returning to ");
-  DoorWriteLn(0, 7, 0, ProperCase(Session.BbsName).view());
-  DoorNewLine();
+  ExitPathOutput([] {
+    DoorClearScreen();
+    DoorWrite(0, 11, 0, "Returning to ");
+    DoorWriteLn(0, 7, 0, ProperCase(Session.BbsName).view());
+    DoorNewLine();
+  });
 }

@@ -186,3 +186,32 @@ TEST_F(ExitProcedureTest, AnUnwritableRunTimeLogStillGivesTheExitInfoBack) {
   EXPECT_EQ(std::filesystem::file_size(dir_ / "EXITINFO.BBS"), 702u);
   EXPECT_FALSE(Exists("EXITINFO.276"));
 }
+
+TEST_F(ExitProcedureTest, TheWatchCannotCutTheExitShort) {
+  // Time is up and the caller has gone while the exit path writes its lines.
+  struct Case {
+    int code;
+    bool logged;
+  };
+  static int code;
+  static FakeConnection* connection;
+  connection = &harness.connection();
+  for (const Case& c : {Case{0, false}, Case{1, true}, Case{7, true}}) {
+    SCOPED_TRACE(c.code);
+    std::filesystem::remove(dir_ / "Vant01.ERR");
+    WriteFile("EXITINFO.BBS", std::string(702, '\x01'));
+    WriteFile("DOOR.SYS", Lines({"COM1:"}));
+    code = c.code;
+    EXPECT_EQ(RunDoor([] {
+                BoardNumber = 1;
+                ConvertExitInfo();
+                GetDorinfo("");
+                Session.MinutesLeft = 0;
+                connection->carrier = false;
+                EndDoor(static_cast<std::uint8_t>(code));
+              }),
+              c.code);
+    EXPECT_EQ(Exists("Vant01.ERR"), c.logged);
+    EXPECT_EQ(std::filesystem::file_size(dir_ / "EXITINFO.BBS"), 702u);
+  }
+}
