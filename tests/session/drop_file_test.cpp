@@ -177,3 +177,19 @@ TEST_F(DropFileTest, ABadPortNumberIsLoggedWithItsPlace) {
             std::string::npos)
       << trace;
 }
+
+TEST_F(DropFileTest, ARemoteCallerGetsHardwareFlowControlUnlessOutputIsBuffered) {
+  struct Case {
+    const char* port;
+    bool buffers;
+    int requests;
+  };
+  for (const Case& c : {Case{"COM2:", false, 1}, Case{"COM2:", true, 0}, Case{"COM0:", false, 0}}) {
+    SCOPED_TRACE(std::string(c.port) + (c.buffers ? " buffered" : ""));
+    harness.connection().flow_control_requests = 0;
+    Session.OutputBuffers = c.buffers;
+    WriteFile("DOOR.SYS", WithLine(Fixture("door_gap.sys"), 1, c.port));
+    GetDorinfo("");
+    EXPECT_EQ(harness.connection().flow_control_requests, c.requests);
+  }
+}

@@ -215,3 +215,17 @@ TEST_F(ExitProcedureTest, TheWatchCannotCutTheExitShort) {
     EXPECT_EQ(std::filesystem::file_size(dir_ / "EXITINFO.BBS"), 702u);
   }
 }
+
+TEST_F(ExitProcedureTest, TheCallerIsToldTheDoorReturnsToTheBbs) {
+  WriteFile("DOOR.SYS", Lines({"COM1:", "", "", "", "", "", "", "", "", "", "", "", "", "", "", "", "", "", "60", "GR"}));
+  EXPECT_EQ(RunDoor([] {
+              GetDorinfo("");
+              EndDoor(0);
+            }),
+            0);
+  std::string sent = harness.TakeSent();
+  EXPECT_NE(sent.find("Returning to "), std::string::npos) << sent;
+  EXPECT_NE(sent.find("Bbs\r\n\r\n"), std::string::npos) << sent;
+  EXPECT_FALSE(Exists("Vant01.ERR"));
+  EXPECT_FALSE(Exists("Vant01.LOG"));
+}
