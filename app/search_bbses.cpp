@@ -29,19 +29,19 @@ constexpr SearchField kSearchFields[] = {
     {'S', "Modem Speed: ", 5, false, [](const BbsEntry& e) { return e.Speed.view(); }},
 };
 
-// A piece of the choice prompt: the keys in brackets in light grey, the
-// rest in bright white.
+// A piece of the choice prompt: the brackets round the keys in light grey,
+// everything else in bright white.
 struct PromptPiece {
   int row;  // 0: goes on after the previous piece
   std::string_view text;
   std::uint8_t foreground;
 };
 constexpr PromptPiece kChoicePrompt[] = {
-    {15, "Search by ", 15}, {0, "[", 7},   {0, "N", 15},      {0, "]", 7},      {0, "ame,", 15},
-    {16, "N", 15},          {0, "[", 7},   {0, "u", 15},      {0, "]", 7},      {0, "mber, ", 15},
-    {0, "[", 7},            {0, "B", 15},  {0, "]", 7},       {0, "BS", 15},    {17, "Software, ", 15},
-    {0, "[", 7},            {0, "S", 15},  {0, "]", 7},       {0, "peed? ", 15}, {18, "[", 7},
-    {0, "N/u/b/s", 15},     {0, "] ", 7},
+    {15, "Search by ", 15}, {0, "[", 7}, {0, "N", 15}, {0, "]", 7}, {0, "ame,", 15},
+    {16, "N", 15}, {0, "[", 7}, {0, "u", 15}, {0, "]", 7}, {0, "mber, ", 15},
+    {0, "[", 7}, {0, "B", 15}, {0, "]", 7}, {0, "BS", 15},
+    {17, "Software, ", 15}, {0, "[", 7}, {0, "S", 15}, {0, "]", 7}, {0, "peed? ", 15},
+    {18, "[", 7}, {0, "N/u/b/s", 15}, {0, "] ", 7},
 };
 
 // Asks which field; Enter means the name.
