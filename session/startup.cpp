@@ -68,6 +68,7 @@ void WriteBanner() {
 
 }  // namespace
 
+// Settings may be written with DOS separators.
 Text SettingPath(std::string_view setting) {
   std::string path(setting);
   std::replace(path.begin(), path.end(), '\\', '/');
@@ -200,6 +201,7 @@ void InitMorrix() {
 // Nothing to give up: the key wait blocks in the kernel instead.
 void ReleaseTimeSlice() {}
 
+// Proves that the directory can be entered, and comes back to where it was.
 Text CheckDirectory(std::string_view dir) {
   Text directory = SettingPath(dir);
   if (directory.back() == '/') directory.pop_back();
