@@ -8,6 +8,7 @@
 #include "platform/clock.h"
 #include "platform/connection.h"
 #include "platform/files.h"
+#include "platform/signals.h"
 #include "platform/terminal.h"
 #include "session/debug_log.h"
 #include "session/door_exit.h"
@@ -77,6 +78,8 @@ bool ComOpen() {
     Console.FossilPresent = true;
     return true;
   }
+  // From here on a hang-up or a kill from the BBS runs the exit path.
+  InstallSignalHandlers();
   std::string spec = GetEnv("MX_COMM").value_or("");
   std::string error;
   connection = OpenConnection(spec, Session.CommPort, TelnetRequested(), &error);
