@@ -45,7 +45,7 @@ TEST_P(DoorLines, AsciiAnswerIsRefusedWithoutOpeningTheList) {
   ASSERT_TRUE(door.WaitFor("Bbs\r\n"));
   EXPECT_EQ(door.WaitExit(), 0) << door.StandardError();
   EXPECT_FALSE(node.Exists("Vant01.ERR"));
-  EXPECT_EQ(node.Read("EXITINFO.BBS"), QuickBbs276ExitInfoAfterRun());
+  EXPECT_TRUE(SameBytes(node.Read("EXITINFO.BBS"), QuickBbs276ExitInfoAfterRun()));
   EXPECT_FALSE(node.Exists("EXITINFO.276"));
   EXPECT_EQ(door.StandardError(), "");
 }
@@ -62,7 +62,7 @@ TEST_P(DoorLines, QuitReturnsToTheBbsAndLeavesItsFilesAsFound) {
   EXPECT_FALSE(node.Exists("Vant01.ERR"));
   EXPECT_FALSE(node.Exists("Vant01.LOG"));
   EXPECT_EQ(node.Read("VANTRELL.DAT"), list);
-  EXPECT_EQ(node.Read("EXITINFO.BBS"), QuickBbs276ExitInfoAfterRun());
+  EXPECT_TRUE(SameBytes(node.Read("EXITINFO.BBS"), QuickBbs276ExitInfoAfterRun()));
   EXPECT_FALSE(node.Exists("EXITINFO.276"));
   EXPECT_FALSE(door.Screen().empty()) << "nothing was drawn on the sysop's screen";
 }

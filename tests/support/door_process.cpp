@@ -349,6 +349,21 @@ std::string DoorProcess::StandardError() const {
   return text.empty() ? "" : "\nthe door's standard error:\n" + text;
 }
 
+::testing::AssertionResult SameBytes(const std::optional<std::string>& actual, const std::string& expected) {
+  if (!actual) return ::testing::AssertionFailure() << "the file does not exist";
+  if (*actual == expected) return ::testing::AssertionSuccess();
+  std::size_t at = 0;
+  while (at < actual->size() && at < expected.size() && (*actual)[at] == expected[at]) ++at;
+  auto around = [at](const std::string& bytes) {
+    std::size_t from = at < 8 ? 0 : at - 8;
+    return Printable(std::string_view(bytes).substr(from, 24));
+  };
+  return ::testing::AssertionFailure() << actual->size() << " bytes, " << expected.size()
+                                       << " expected; the first difference is at offset " << at << ": \""
+                                       << around(*actual) << "\" where \"" << around(expected)
+                                       << "\" was expected";
+}
+
 std::string Printable(std::string_view bytes) {
   std::string out;
   for (unsigned char c : bytes) {

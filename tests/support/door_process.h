@@ -153,6 +153,10 @@ class DoorProcess {
   std::string screen_;
 };
 
+// Two byte strings are equal; a failure names the first byte that differs
+// instead of printing both.
+::testing::AssertionResult SameBytes(const std::optional<std::string>& actual, const std::string& expected);
+
 // Bytes shown readably in a failure message: printable ASCII as it is, the
 // rest as \xNN, ESC as \e.
 std::string Printable(std::string_view bytes);
