@@ -2,6 +2,7 @@
 
 #include <exception>
 #include <new>
+#include <stdexcept>
 #include <string_view>
 
 ExitState Exit;
@@ -9,7 +10,13 @@ ExitState Exit;
 namespace {
 void (*installed_exit_procedure)() = nullptr;
 
-// Records how one attempt ended; true when it ended with an exception.
+void Failed(std::uint16_t number) {
+  Exit.ExitCode = number;
+  Exit.ErrorNumber = number;
+  Exit.ErrorAddr = CodeLocation(std::source_location::current());
+}
+
+// Records how one attempt ended.
 template <typename Body>
 void RunCatching(Body body) {
   try {
@@ -23,9 +30,15 @@ void RunCatching(Body body) {
     Exit.ErrorNumber = failure.number;
     Exit.ErrorAddr = failure.location;
   } catch (const std::bad_alloc&) {
-    Exit.ExitCode = 203;
-    Exit.ErrorNumber = 203;
-    Exit.ErrorAddr = CodeLocation(std::source_location::current());
+    Failed(203);
+  } catch (const std::out_of_range&) {
+    Failed(201);
+  } catch (const std::length_error&) {
+    Failed(201);
+  } catch (...) {
+    // Anything else is a fault of the door's own; it still leaves through the
+    // exit path, never with the platform's message.
+    Failed(204);
   }
 }
 }  // namespace

@@ -42,7 +42,9 @@ struct DoorSession {
 
   // Paths. HomeDir is empty or ends in '/'; ExitPath is as configured.
   BoundedText<79> ExitPath;
-  BoundedText<67> HomeDir;
+  // Wider than a DOS path: a Linux program directory or MX_HOME cut short
+  // would send the logs somewhere else.
+  BoundedText<255> HomeDir;
 
   // Node, port and mode.
   BoundedText<3> NodeText = "001";

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <new>
+#include <stdexcept>
 
 namespace {
 int procedure_runs = 0;
@@ -16,6 +17,8 @@ void CarrierLost() { EndDoor(1); }
 void DiskFull() { IoCheck(101); }
 void OutOfMemory() { throw std::bad_alloc(); }
 void Returns() {}
+void OutOfRange() { throw std::out_of_range("index"); }
+void Unexpected() { throw 42; }
 }  // namespace
 
 TEST(DoorExit, EveryEndingRunsTheExitProcedureOnceAndReturnsItsCode) {
@@ -26,6 +29,7 @@ TEST(DoorExit, EveryEndingRunsTheExitProcedureOnceAndReturnsItsCode) {
   };
   const Case cases[] = {
       {Quit, 0, 0}, {CarrierLost, 1, 0}, {DiskFull, 101, 101}, {OutOfMemory, 203, 203}, {Returns, 0, 0},
+      {OutOfRange, 201, 201}, {Unexpected, 204, 204},
   };
   for (const Case& c : cases) {
     procedure_runs = 0;
