@@ -160,6 +160,7 @@ TEST(SocketConnection, FlushReportsNoProgressWhileTheLineStaysUp) {
   }
   EXPECT_FALSE(connection->Flush(50));
   EXPECT_TRUE(connection->Carrier());  // a stall, not a lost carrier
+  pair.ClosePeer();                    // so the release at the end does not wait for it
 }
 
 TEST(PtyConnection, RawWhileOpenSettingsBackOnReleaseCarrierIsTheOtherSide) {
