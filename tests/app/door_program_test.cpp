@@ -1,8 +1,12 @@
 #include "app/door_program.h"
 
-#include <fcntl.h>
+#include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
+
+#include <atomic>
+#include <mutex>
+#include <thread>
 
 #include "app/bbs_list.h"
 #include "console/console_state.h"
@@ -12,28 +16,54 @@ namespace {
 
 const std::string kExample = VANTRELL_SOURCE_DIR "/example/";
 
-// A caller on the other end of a socket the door is handed (MX_COMM=socket:N).
+// A caller on the other end of a socket the door is handed (MX_COMM=socket:N),
+// reading everything the door sends while it runs, as a terminal would.
 class SocketCaller {
  public:
   SocketCaller() {
     EXPECT_EQ(socketpair(AF_UNIX, SOCK_STREAM, 0, ends_), 0);
-    fcntl(ends_[1], F_SETFL, O_NONBLOCK);
     setenv("MX_COMM", ("socket:" + std::to_string(ends_[0])).c_str(), 1);
+    reader_ = std::thread([this] {
+      char buffer[4096];
+      for (;;) {
+        pollfd readable{ends_[1], POLLIN, 0};
+        int ready = poll(&readable, 1, 10);
+        if (ready > 0) {
+          ssize_t n = read(ends_[1], buffer, sizeof buffer);
+          if (n <= 0) return;
+          std::lock_guard<std::mutex> hold(mutex_);
+          received_.append(buffer, static_cast<std::size_t>(n));
+        } else if (stop_) {
+          return;
+        }
+      }
+    });
   }
   ~SocketCaller() {
+    Stop();
     close(ends_[0]);
     close(ends_[1]);
   }
-  void Types(std::string_view keys) { EXPECT_EQ(write(ends_[1], keys.data(), keys.size()), static_cast<ssize_t>(keys.size())); }
+  void Types(std::string_view keys) {
+    EXPECT_EQ(write(ends_[1], keys.data(), keys.size()), static_cast<ssize_t>(keys.size()));
+  }
+  // Everything the door sent; call after the door has ended.
   std::string Received() {
-    std::string bytes;
-    char buffer[4096];
-    for (ssize_t n; (n = read(ends_[1], buffer, sizeof buffer)) > 0;) bytes.append(buffer, static_cast<std::size_t>(n));
-    return bytes;
+    Stop();
+    std::lock_guard<std::mutex> hold(mutex_);
+    return received_;
   }
 
  private:
+  void Stop() {
+    stop_ = true;
+    if (reader_.joinable()) reader_.join();
+  }
   int ends_[2] = {-1, -1};
+  std::atomic<bool> stop_{false};
+  std::mutex mutex_;
+  std::string received_;
+  std::thread reader_;
 };
 
 std::string DoorSys(const std::string& port) {
