@@ -23,7 +23,7 @@ vantrell: $(BUILD)/CMakeCache.txt
 # sample files are never changed.
 run: vantrell
 	rm -rf $(RUNDIR) && mkdir -p $(RUNDIR) && cp -R example/. $(RUNDIR)/
-	cd $(RUNDIR) && MX_HOME=$(CURDIR)/$(RUNDIR) $(CURDIR)/$(BUILD)/vantrell /N1
+	cd $(RUNDIR) && RA=. MX_HOME=$(CURDIR)/$(RUNDIR) $(CURDIR)/$(BUILD)/vantrell /N1
 
 test: vantrell
 	cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
