@@ -36,6 +36,7 @@ KeyDecoder decoder;
 // The scan code of an extended key whose #0 LocalReadKey has handed out.
 int scan_to_deliver = -1;
 
+// A caller is on a connection the door holds.
 bool PortInUse() { return !Session.LocalMode && connection != nullptr; }
 
 // Waits until the transmit buffer has room or is written out; a line that
@@ -66,6 +67,7 @@ void PumpKeyboard() {
   }
 }
 
+// MX_TELNET=on (in any case): the BBS hands over a raw telnet socket.
 bool TelnetRequested() {
   std::optional<std::string> setting = GetEnv("MX_TELNET");
   return setting && UpperCase(*setting).view() == "ON";

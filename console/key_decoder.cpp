@@ -75,11 +75,13 @@ KeyMatch MatchKeySequence(std::string_view bytes, DecodedKey* key, std::size_t* 
   return unknown;
 }
 
+// One byte from the terminal; complete keys join the queue.
 void KeyDecoder::Feed(std::uint8_t byte) {
   pending_.push_back(static_cast<char>(byte));
   Decode();
 }
 
+// Takes every key the waiting bytes complete.
 void KeyDecoder::Decode() {
   while (!pending_.empty()) {
     DecodedKey key;

@@ -44,6 +44,7 @@ void ActOnSignal() {
   }
 }
 
+// One minute has passed: the time left, then the caller's inactivity.
 void MinuteTick() {
   --Session.MinutesLeft;
   if (Session.StatusLineOn) DrawStatusLine();
@@ -64,8 +65,10 @@ struct SysopKey {
   void (*action)(std::uint8_t scan);
 };
 
+// F1-F9 show their page, F10 (page 10) switches the rows off.
 void ShowPage(std::uint8_t scan) { SelectStatusPage(static_cast<std::uint8_t>(scan - kScanF1 + 1)); }
 
+// Alt-D: the local screen follows the session or not.
 void ToggleSnoop(std::uint8_t) {
   // Without a caller the local screen is the only one, so it stays on.
   Console.LocalDisplayOn = Session.LocalMode || !Console.LocalDisplayOn;
@@ -78,11 +81,13 @@ constexpr SysopKey kSysopKeys[] = {
     {kScanAltD, ToggleSnoop},
 };
 
+// Any extended key not in the table is ignored.
 void CarryOutSysopKey(std::uint8_t scan) {
   for (const SysopKey& key : kSysopKeys)
     if (key.scan == scan) key.action(scan);
 }
 
+// A key is waiting on either side; *local tells which (the sysop's first).
 bool KeyWaiting(bool* local) {
   *local = LocalKeyPressed();
   return *local || (!Session.LocalMode && ComCharAvail());

@@ -34,6 +34,7 @@ constexpr KeyRange kLineKeys[] = {
     {0x80, 0xFF, LineKey::Ignored},
 };
 
+// What a key does in a line input.
 LineKey ActionOf(char key) {
   auto byte = static_cast<std::uint8_t>(key);
   for (const KeyRange& range : kLineKeys)
@@ -41,6 +42,7 @@ LineKey ActionOf(char key) {
   return LineKey::Typed;
 }
 
+// Echo and bell go out in the colour the caller is already in.
 void WriteInCurrentColor(std::string_view text) {
   DoorWrite(Console.CurrentBackground, Console.CurrentForeground, Console.CurrentBlink, text);
 }
@@ -58,6 +60,7 @@ constexpr DisplayChoice kDisplayChoices[] = {
     {'M', DisplayMode::Mono, "M> Mono graphics - graphics but no colors"},
 };
 
+// The choice an upper-case letter names; null for any other key.
 const DisplayChoice* ChoiceFor(char letter) {
   for (const DisplayChoice& choice : kDisplayChoices)
     if (choice.letter == letter) return &choice;

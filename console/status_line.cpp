@@ -34,6 +34,7 @@ struct Substitution {
   Text value;
 };
 
+// ~A: the caller's display mode.
 Text ModeText() {
   switch (Session.DisplayMode) {
     case DisplayMode::Color:
@@ -77,8 +78,10 @@ BoundedText<kStatusTextMax> Substitute(std::string_view page_text, const std::ar
   }
 }
 
+// Whether the local screen follows the session (Alt-D).
 Text SnoopText() { return Console.LocalDisplayOn ? "ON" : "OFF"; }
 
+// Page 3 follows the session, so it is built again at every redraw.
 void BuildPageThree() {
   Console.StatusRow24[3] = "Program started on: " + Session.StartDate + " at " + LeftText(Session.StartTime, 5) +
                            "   Current Time : ~C   ~R Left";

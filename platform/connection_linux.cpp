@@ -36,12 +36,14 @@ constexpr unsigned kEndingFlushLimitMs = 2000;
 constexpr unsigned kReleaseFlushLimitMs = 5000;
 constexpr int kConnectTimeoutMs = 10000;
 
+// A clock for time-outs that needs no system call (vDSO) and never jumps.
 std::int64_t MonotonicMs() {
   timespec now{};
   clock_gettime(CLOCK_MONOTONIC_COARSE, &now);
   return static_cast<std::int64_t>(now.tv_sec) * 1000 + now.tv_nsec / 1000000;
 }
 
+// The failed step and the system's reason, for the debug log.
 std::string ErrorText(std::string_view what) {
   return std::string(what) + ": " + std::strerror(errno);
 }
@@ -214,6 +216,7 @@ class DescriptorConnection final : public Connection {
   }
 
  private:
+  // Free bytes in the transmit buffer.
   std::size_t Room() const { return kTransmitBufferSize - tx_len_; }
 
   // Copies what fits of data into the transmit buffer; returns the count taken.
@@ -272,12 +275,14 @@ class DescriptorConnection final : public Connection {
     }
   }
 
+  // A hang-up, an error or the peer's end of stream on fd loses the carrier.
   void ProbeHangUp(int fd, short extra_events) {
     pollfd polled{fd, extra_events, 0};
     if (poll(&polled, 1, 0) > 0 && (polled.revents & (POLLHUP | POLLERR | POLLNVAL | POLLRDHUP)) != 0)
       MarkBroken();
   }
 
+  // The line is gone: what is buffered cannot be delivered any more.
   void MarkBroken() {
     broken_ = true;
     tx_len_ = 0;
@@ -300,6 +305,7 @@ class DescriptorConnection final : public Connection {
   TelnetFilter telnet_filter_;
 };
 
+// A decimal number 0..max with nothing else around it.
 bool ParseNumber(std::string_view text, int max, int* value) {
   if (text.empty() || text.size() > 9) return false;
   const char* end = text.data() + text.size();
@@ -307,11 +313,13 @@ bool ParseNumber(std::string_view text, int max, int* value) {
   return failure == std::errc() && stop == end && *value >= 0 && *value <= max;
 }
 
+// No connection, and why.
 std::unique_ptr<Connection> Fail(std::string* error, std::string text) {
   if (error != nullptr) *error = std::move(text);
   return nullptr;
 }
 
+// A serial device or pty named by its path.
 std::unique_ptr<Connection> OpenSerial(const std::string& path, bool telnet, std::string* error) {
   int fd = open(path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
   if (fd < 0) return Fail(error, ErrorText(path));
@@ -328,6 +336,7 @@ std::unique_ptr<Connection> OpenSerial(const std::string& path, bool telnet, std
   return connection;
 }
 
+// Standard input and output, as the BBS set them up.
 std::unique_ptr<Connection> OpenStdio(bool telnet, std::string* error) {
   if (fcntl(STDIN_FILENO, F_GETFL) < 0 || fcntl(STDOUT_FILENO, F_GETFL) < 0)
     return Fail(error, "stdio: standard input or output is not open");
@@ -339,6 +348,7 @@ std::unique_ptr<Connection> OpenStdio(bool telnet, std::string* error) {
   return connection;
 }
 
+// A connected stream socket the BBS left open as descriptor N.
 std::unique_ptr<Connection> OpenInheritedSocket(std::string_view number, bool telnet, std::string* error) {
   int fd = -1;
   if (!ParseNumber(number, 1 << 20, &fd)) return Fail(error, "socket: not a descriptor number");
@@ -378,6 +388,7 @@ int ConnectWithin(const addrinfo& address, int timeout_ms) {
   return fd;
 }
 
+// A TCP connection to HOST:PORT ([v6 address]:PORT too).
 std::unique_ptr<Connection> OpenTcp(std::string_view target, bool telnet, std::string* error) {
   std::size_t colon = target.rfind(':');
   if (colon == std::string_view::npos) return Fail(error, "tcp: HOST:PORT expected");

@@ -15,6 +15,7 @@ volatile sig_atomic_t pending_bits = 0;
 volatile sig_atomic_t termination_requested = 0;
 int wake_pipe[2] = {-1, -1};
 
+// The request bit of a signal; 0 for any other.
 int BitOf(int signal_number) {
   for (int i = 0; i < 3; ++i)
     if (kRequestSignals[i] == signal_number) return 1 << i;
@@ -34,6 +35,7 @@ void OnSignal(int signal_number) {
   errno = saved_errno;
 }
 
+// Empties the wake-up pipe, so the next poll blocks again.
 void DrainWakePipe() {
   char buffer[64];
   if (wake_pipe[0] < 0) return;

@@ -7,6 +7,7 @@ constexpr std::uint8_t kWill = 0xFB;
 constexpr std::uint8_t kDont = 0xFE;
 }  // namespace
 
+// Passes one data byte on.
 void TelnetFilter::Emit(std::uint8_t byte, std::string* out) {
   // The network line end CR LF, and CR NUL for a bare CR, both reach the
   // door as the single CR a modem caller sends.
