@@ -8,6 +8,7 @@
 #include "console/local_screen.h"
 #include "platform/clock.h"
 #include "platform/files.h"
+#include "platform/signals.h"
 #include "platform/terminal.h"
 
 namespace {
@@ -22,6 +23,9 @@ void ConsoleBeforeBlock() {
 }
 
 void StartConsole() {
+  // From the first moment on, a hang-up or a termination request from the
+  // BBS ends the door through its exit path, also in local mode.
+  InstallSignalHandlers();
   std::string screen = GetEnv("MX_SCREEN").value_or("");
   int caller_fd = GetEnv("MX_COMM").value_or("") == "stdio" ? kStandardOutput : -1;
   UseLocalTerminal(OpenLocalTerminal(screen, caller_fd));
