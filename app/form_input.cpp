@@ -3,6 +3,7 @@
 #include "console/console_state.h"
 #include "console/door_output.h"
 #include "console/key_input.h"
+#include "console/line_editor.h"
 #include "console/status_line.h"
 #include "session/door_session.h"
 #include "session/text_helpers.h"
@@ -10,24 +11,7 @@
 namespace {
 
 constexpr char kVerticalBar = static_cast<char>(0xB3);
-constexpr char kBell = 0x07;
 constexpr char kBackspace = 0x08;
-
-// What a key does in a line input.
-enum class KeyAction { Nothing, Erase, End, Ignore, Refuse, Take };
-
-// The line editor's key classes; the double quote is refused on top.
-KeyAction ActionOf(char key) {
-  const auto code = static_cast<std::uint8_t>(key);
-  if (code == 0x00) return KeyAction::Nothing;
-  if (code == 0x08 || code == 0x10 || code == 0x7F) return KeyAction::Erase;
-  if (code == 0x0D) return KeyAction::End;
-  if (code >= 0x80 || (code >= 0x01 && code <= 0x06) || code == 0x09 || code == 0x0E || code == 0x0F ||
-      (code >= 0x11 && code <= 0x1C))
-    return KeyAction::Ignore;
-  if (key == '"') return KeyAction::Refuse;
-  return KeyAction::Take;
-}
 
 // Writes text in the colour of the output layer as it stands.
 void WriteInCurrentColour(std::string_view text) {
@@ -59,39 +43,7 @@ void SelectInputAt(int row, int column) {
   DoorWrite(0, 15, 0, "");
 }
 
-void ReadFormField(Text& result, std::uint16_t max_length) {
-  Text buffer;
-  for (;;) {
-    char key = DoorGetKey();
-    if (Console.ExtendedKey) continue;
-    KeyAction action = ActionOf(key);
-    if (action == KeyAction::End) break;
-    switch (action) {
-      case KeyAction::Erase:
-        if (!buffer.empty()) {
-          buffer.pop_back();
-          DoorEraseChar(' ');
-        }
-        break;
-      case KeyAction::Refuse:
-        WriteInCurrentColour(std::string_view(&kBell, 1));
-        break;
-      case KeyAction::Take:
-        if (buffer.size() >= max_length) {
-          WriteInCurrentColour(std::string_view(&kBell, 1));
-        } else {
-          buffer += key;
-          WriteInCurrentColour(std::string_view(&key, 1));
-        }
-        break;
-      default:
-        break;
-    }
-  }
-  result = buffer;
-  DoorNewLine();
-  RedrawStatusLine();
-}
+void ReadFormField(Text& result, std::uint16_t max_length) { DoorReadLine(result, max_length, "\""); }
 
 BoundedText<12> PhoneField() {
   WriteInCurrentColour("(");

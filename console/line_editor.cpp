@@ -69,7 +69,7 @@ const DisplayChoice* ChoiceFor(char letter) {
 
 }  // namespace
 
-void DoorReadLine(Text& Result, std::uint16_t MaxLen) {
+void DoorReadLine(Text& Result, std::uint16_t MaxLen, std::string_view Refused) {
   Console.InputBuffer.clear();
   for (bool done = false; !done;) {
     char key = DoorGetKey();
@@ -89,7 +89,8 @@ void DoorReadLine(Text& Result, std::uint16_t MaxLen) {
         done = true;
         break;
       case LineKey::Typed:
-        if (Console.InputBuffer.size() >= MaxLen || Console.InputBuffer.full()) {
+        if (Console.InputBuffer.size() >= MaxLen || Console.InputBuffer.full() ||
+            Refused.find(key) != std::string_view::npos) {
           WriteInCurrentColor("\x07");
         } else {
           Console.InputBuffer += key;
