@@ -66,11 +66,15 @@ void OpenPort() {
   LocalScreenLine("Fossil Active");
 }
 
+// The menu's keys in either case; only a to z are folded, so an accented
+// letter of code page 437 (a grave, a acute ...) is no command.
+char MenuKey(char key) { return key >= 'a' && key <= 'z' ? static_cast<char>(key - 'a' + 'A') : key; }
+
 // Waits for one of the menu's keys, in either case, and runs its command;
 // false for Q.
 bool RunMenuChoice() {
   for (;;) {
-    const char key = UpperChar(DoorGetKey());
+    const char key = MenuKey(DoorGetKey());
     if (key == 'Q') return false;
     for (const MenuCommand& command : kMenuCommands) {
       if (command.key == key) {

@@ -43,7 +43,13 @@ void SelectInputAt(int row, int column) {
   DoorWrite(0, 15, 0, "");
 }
 
-void ReadFormField(Text& result, std::uint16_t max_length) { DoorReadLine(result, max_length, "\""); }
+// The list file has no escaping: a double quote would end the field and a
+// line feed the entry's line, for every node. The other control characters
+// the line editor takes (bell, vertical tab, form feed, 1Dh to 1Fh) would
+// reach every caller who lists the entry.
+constexpr std::string_view kRefusedInFields = "\"\x07\x0a\x0b\x0c\x1d\x1e\x1f";
+
+void ReadFormField(Text& result, std::uint16_t max_length) { DoorReadLine(result, max_length, kRefusedInFields); }
 
 BoundedText<12> PhoneField() {
   WriteInCurrentColour("(");

@@ -14,8 +14,9 @@ void BlankMenuPromptArea();
 // Moves to the input position and selects bright white for the echo.
 void SelectInputAt(int row, int column);
 
-// The line editor of the entry form: as DoorReadLine, but a double quote,
-// which the list file cannot hold, rings the bell like a full field.
+// The line editor of the entry form: as DoorReadLine, but a double quote or
+// a control character, which the list file cannot hold, rings the bell like
+// a full field, so a field holds printable text only.
 void ReadFormField(Text& result, std::uint16_t max_length);
 template <std::size_t N>
 void ReadFormField(BoundedText<N>& result, std::uint16_t max_length) {

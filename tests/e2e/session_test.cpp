@@ -54,7 +54,8 @@ TEST_P(DoorLines, QuitReturnsToTheBbsAndLeavesItsFilesAsFound) {
   const std::string list = *node.Read("VANTRELL.DAT");
   DoorProcess door(node, CallerOptions(node, GetParam()));
   ASSERT_TRUE(EnterInColor(door));
-  door.Send("7\r?");  // not a menu key: nothing happens
+  // Not menu keys: nothing happens; accented letters are no commands either.
+  door.Send("7\r?\x83\x85\xa0");
   door.Send("q");
   ASSERT_TRUE(door.WaitFor("Returning to "));
   ASSERT_TRUE(door.WaitFor("Bbs\r\n"));
