@@ -189,8 +189,12 @@ void LoadBbsList() {
 
 void SaveBbsList() {
   if (BbsList.stored_ >= BbsList.Count()) return;
+  // Nodes may share the list by symbolic links from their own directories:
+  // it is locked and replaced where it really lies, so every node takes the
+  // same lock and the link stays a link.
+  const std::string list = FollowLinks(kBbsListFile);
   File lock;
-  IoCheck(lock.Open(kBbsListLockFile, File::Mode::Append));
+  IoCheck(lock.Open(DirectoryOf(list) + std::string(kBbsListLockFile), File::Mode::Append));
   IoCheck(PlatformLockWholeFile(lock));
 
   // What is on disk now, other nodes' entries included, then ours.
@@ -203,7 +207,7 @@ void SaveBbsList() {
     }
     std::string contents;
     for (const BbsEntry& entry : saved) contents += FormatBbsLine(entry);
-    IoCheck(ReplaceFile(ResolvePath(kBbsListFile), contents));
+    IoCheck(ReplaceFile(list, contents));
   }
   // A list that another node filled to the last slot is left as it is; the
   // waiting entries are dropped rather than lines of the file beyond the

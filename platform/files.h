@@ -15,6 +15,11 @@ int DosErrorFromErrno(int error_number, bool reading);
 // The name as it is found on disk, or as written (with '/') when it is not found.
 std::string ResolvePath(std::string_view name);
 
+// Where the name leads once its symbolic links are followed, as a path; the
+// name as ResolvePath finds it when it is no link. A file shared by links
+// from several directories is replaced and locked where it really lies.
+std::string FollowLinks(std::string_view name);
+
 // True when an entry of any kind matches; * and ? with their DOS meaning in
 // the last component.
 bool AnyEntryMatches(std::string_view pattern);

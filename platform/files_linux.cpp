@@ -192,6 +192,23 @@ std::optional<std::string> GetEnv(std::string_view name) {
   return std::string(value);
 }
 
+std::string FollowLinks(std::string_view name) {
+  std::string path = ResolvePath(name);
+  // As many links as the kernel follows in one lookup; a loop stops there.
+  for (int depth = 0; depth < 40; ++depth) {
+    std::vector<char> buffer(4096);
+    ssize_t length = readlink(path.c_str(), buffer.data(), buffer.size());
+    if (length <= 0 || static_cast<std::size_t>(length) >= buffer.size()) break;
+    std::string target(buffer.data(), static_cast<std::size_t>(length));
+    if (target[0] != '/') {
+      std::size_t slash = path.rfind('/');
+      if (slash != std::string::npos) target = path.substr(0, slash + 1) + target;
+    }
+    path = target;
+  }
+  return path;
+}
+
 std::string ProgramDirectory() {
   std::vector<char> buffer(4096);
   ssize_t length = readlink("/proc/self/exe", buffer.data(), buffer.size() - 1);

@@ -61,3 +61,15 @@ TEST_F(FilesTest, FailuresComeBackAsDosNumbers) {
   EXPECT_EQ(ReadWholeFile(Path("NODE1/NEW.DAT"), &contents), 0);
   EXPECT_EQ(contents, "abc");
 }
+
+TEST_F(FilesTest, LinksAreFollowedToTheFileTheyLeadTo) {
+  fs::create_directories(dir_ / "Shared");
+  Touch("Shared/VANTRELL.DAT", "list");
+  fs::create_symlink("../Shared/VANTRELL.DAT", dir_ / "Node1/VANTRELL.DAT");  // relative to its directory
+  fs::create_symlink(dir_ / "Node1/VANTRELL.DAT", dir_ / "Node1/LIST.LNK");    // a link to a link
+  EXPECT_EQ(FollowLinks(Path("node1/vantrell.dat")), Path("Node1/../Shared/VANTRELL.DAT"));
+  EXPECT_EQ(FollowLinks(Path("Node1/LIST.LNK")), Path("Node1/../Shared/VANTRELL.DAT"));
+  EXPECT_EQ(FollowLinks(Path("Node1/door.sys")), Path("Node1/door.sys"));
+  fs::create_symlink("LOOP", dir_ / "Node1/LOOP");
+  EXPECT_EQ(FollowLinks(Path("Node1/LOOP")), Path("Node1/LOOP"));  // a link to itself ends
+}

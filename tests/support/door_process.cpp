@@ -118,6 +118,11 @@ bool NodeDirectory::Exists(std::string_view name) const { return fs::exists(File
 
 void NodeDirectory::Remove(std::string_view name) const { fs::remove(File(name)); }
 
+void NodeDirectory::Link(std::string_view name, const std::string& target) const {
+  fs::remove_all(File(name));
+  fs::create_symlink(target, File(name));
+}
+
 std::vector<std::string> NodeDirectory::Names() const {
   std::vector<std::string> names;
   for (const auto& entry : fs::directory_iterator(path_)) names.push_back(entry.path().filename().string());

@@ -58,6 +58,8 @@ class NodeDirectory {
   std::optional<std::string> Read(std::string_view name) const;
   bool Exists(std::string_view name) const;
   void Remove(std::string_view name) const;
+  // Replaces name by a symbolic link to target.
+  void Link(std::string_view name, const std::string& target) const;
   // The names in the directory (not recursive), sorted.
   std::vector<std::string> Names() const;
 
