@@ -31,6 +31,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   EnterScratchDirectory();
   ConsoleHarness harness;
   Session.BbsName = "Fuzz BBS";
+  Session.HostKind = BbsType::RA200;  // a host with a Hudson base
   BbsList.Clear();
   BbsList.AddSlot();
   BbsList.Entry(1) = LongEntry();
