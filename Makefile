@@ -35,7 +35,9 @@ test-asan:
 	  ctest --output-on-failure -j $(JOBS)
 
 bench: vantrell
-	@if [ -x $(BUILD)/bench/vantrell_bench ]; then $(BUILD)/bench/vantrell_bench; else echo "no benchmarks built"; fi
+	@for b in vantrell_bench vantrell_bench_output vantrell_bench_data vantrell_bench_door; do \
+	  $(BUILD)/bench/$$b || exit 1; \
+	done
 
 # Builds the libFuzzer targets with clang and runs each for FUZZ_SECONDS.
 fuzz:

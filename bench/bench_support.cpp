@@ -21,7 +21,7 @@ namespace fs = std::filesystem;
 namespace bench {
 
 void Row(const std::string& what, const std::string& figure, const std::string& goal) {
-  std::printf("| %-52s | %-28s | %-24s |\n", what.c_str(), figure.c_str(), goal.c_str());
+  std::printf("| %-52s | %-32s | %-22s |\n", what.c_str(), figure.c_str(), goal.c_str());
   std::fflush(stdout);
 }
 

@@ -14,7 +14,7 @@
 
 namespace bench {
 
-// One row of the table `make bench` prints (the layout vantrell_bench uses).
+// One row of the table `make bench` prints (the columns vantrell_bench uses).
 void Row(const std::string& what, const std::string& figure, const std::string& goal);
 std::string Format(const char* format, double a, double b = 0, double c = 0);
 // Seconds the idle benchmarks wait (VANTRELL_BENCH_IDLE_SECONDS, 60 by default).

@@ -81,7 +81,7 @@ void StartUp() {
     reference.push_back(CpuMs(bench::RunProgram({"/bin/true"})));
   }
   Row("Start-up to the display-mode question: processor", Format("%.2f ms (median of 5)", Median(door)),
-      "small: no waits counted");
+      "no waits counted");
   Row("  reference: /bin/true started and ended", Format("%.2f ms", Median(reference)), "(for comparison)");
 }
 
@@ -220,7 +220,7 @@ int main() {
   for (int i = 0; i < 5; ++i) quits.push_back(StartAndQuitMs(node));
   double quit_ms = Median(quits);
   Row("  a door that reaches the menu and quits at once", Format("%.2f ms (median of 5)", quit_ms),
-      "(taken off the idle doors)");
+      "(subtracted below)");
   IdleOne(quit_ms);
   IdleMany(quit_ms);
   return 0;
