@@ -7,9 +7,11 @@ FUZZ_SECONDS ?= 60
 FUZZ_CXX ?= clang++-16
 JOBS     ?= $(shell nproc 2>/dev/null || echo 2)
 RUNDIR   ?= $(BUILD)/run
+SERVEDIR ?= $(BUILD)/serve
+PORT     ?= 2323
 PREFIX   ?= /usr/local
 
-.PHONY: all vantrell run test test-asan bench fuzz install clean
+.PHONY: all vantrell run serve test test-asan bench fuzz install clean
 
 all: vantrell
 
@@ -24,6 +26,12 @@ vantrell: $(BUILD)/CMakeCache.txt
 run: vantrell
 	rm -rf $(RUNDIR) && mkdir -p $(RUNDIR) && cp -R example/. $(RUNDIR)/
 	cd $(RUNDIR) && RA=. MX_HOME=$(CURDIR)/$(RUNDIR) $(CURDIR)/$(BUILD)/vantrell /N1
+
+# A telnet demo on a fresh copy of example/: listens on 127.0.0.1:$(PORT) with
+# socat and starts one door per caller (telnet 127.0.0.1 $(PORT)).
+serve: vantrell
+	rm -rf $(SERVEDIR)
+	VANTRELL=$(CURDIR)/$(BUILD)/vantrell scripts/serve-demo $(PORT) $(CURDIR)/$(SERVEDIR)
 
 test: vantrell
 	cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
@@ -47,8 +55,10 @@ fuzz:
 	fuzz/run $(FUZZ) $(FUZZ_SECONDS)
 
 install: vantrell
-	install -d $(DESTDIR)$(PREFIX)/bin $(DESTDIR)$(PREFIX)/share/vantrell/example
+	install -d $(DESTDIR)$(PREFIX)/bin $(DESTDIR)$(PREFIX)/share/vantrell/example \
+	  $(DESTDIR)$(PREFIX)/share/doc/vantrell
 	install -m 755 $(BUILD)/vantrell $(DESTDIR)$(PREFIX)/bin/vantrell
+	install -m 644 README.md $(DESTDIR)$(PREFIX)/share/doc/vantrell/README.md
 	cp -R example/. $(DESTDIR)$(PREFIX)/share/vantrell/example/
 
 clean:

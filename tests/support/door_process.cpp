@@ -198,8 +198,42 @@ DoorProcess::DoorProcess(const NodeDirectory& node, const DoorOptions& options) 
   caller_open_ = true;
 }
 
+std::unique_ptr<DoorProcess> DoorProcess::OnTerminal(
+    const NodeDirectory& directory, const std::vector<std::string>& command,
+    const std::vector<std::pair<std::string, std::string>>& environment) {
+  std::unique_ptr<DoorProcess> program(new DoorProcess(directory, nullptr));
+  auto [master, slave] = OpenPty();
+  std::vector<std::string> env = DoorEnvironment(environment);
+  std::vector<std::string> args = command;
+  std::vector<char*> argv, envp;
+  for (auto& a : args) argv.push_back(a.data());
+  argv.push_back(nullptr);
+  for (auto& e : env) envp.push_back(e.data());
+  envp.push_back(nullptr);
+  std::string where = directory.path();
+  program->pid_ = fork();
+  if (program->pid_ < 0) Fail("fork");
+  if (program->pid_ == 0) {
+    // A session of its own whose controlling terminal is the pty.
+    setsid();
+    int terminal = open(slave.c_str(), O_RDWR);
+    if (terminal < 0) _exit(126);
+    for (int fd = 0; fd <= 2; ++fd) dup2(terminal, fd);
+    close_range(3, ~0U, 0);
+    if (chdir(where.c_str()) != 0) _exit(126);
+    execvpe(argv[0], argv.data(), envp.data());
+    _exit(127);
+  }
+  program->caller_fd_ = master;
+  SetNonBlocking(master);
+  program->caller_open_ = true;
+  return program;
+}
+
 DoorProcess::~DoorProcess() {
   if (Running()) {
+    // The whole process group: a program's own children go with it.
+    kill(-pid_, SIGKILL);
     kill(pid_, SIGKILL);
     Reap(true);
   }

@@ -19,6 +19,7 @@
 
 #include <chrono>
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -96,6 +97,14 @@ struct DoorOptions {
 class DoorProcess {
  public:
   DoorProcess(const NodeDirectory& node, const DoorOptions& options = {});
+  // Any program on a pty of its own, as its controlling terminal and its
+  // standard input, output and error, started in directory: a telnet client
+  // is the caller's terminal, and what it shows is what the caller sees.
+  // Environment as for the door: PATH and the sanitizers' options, then
+  // environment.
+  static std::unique_ptr<DoorProcess> OnTerminal(
+      const NodeDirectory& directory, const std::vector<std::string>& command,
+      const std::vector<std::pair<std::string, std::string>>& environment = {});
   // A door still running is killed.
   ~DoorProcess();
   DoorProcess(const DoorProcess&) = delete;
@@ -134,6 +143,7 @@ class DoorProcess {
   pid_t pid() const { return pid_; }
 
  private:
+  DoorProcess(const NodeDirectory& node, std::nullptr_t) : node_(node) {}
   // Reads what is waiting on the caller's line and the screen for up to
   // wait; false when nothing more can arrive on the caller's line.
   bool Pump(std::chrono::milliseconds wait);
