@@ -82,9 +82,9 @@ bool ComOpen() {
   }
   // From here on a hang-up or a kill from the BBS runs the exit path.
   InstallSignalHandlers();
-  std::string spec = GetEnv("MX_COMM").value_or("");
+  std::string setting = GetEnv("MX_COMM").value_or("");
   std::string error;
-  connection = OpenConnection(spec, Session.CommPort, TelnetRequested(), &error);
+  connection = OpenConnection(setting, Session.CommPort, TelnetRequested(), &error);
   Console.FossilInitFunction = kInitFunction;
   Console.FossilPresent = connection != nullptr;
   if (!Console.FossilPresent) DebugLog("ComOpen: " + Text(error));

@@ -35,7 +35,7 @@ struct SocketPair {
     if (peer >= 0) close(peer);
     peer = -1;
   }
-  std::string Spec() const { return "socket:" + std::to_string(door); }
+  std::string Setting() const { return "socket:" + std::to_string(door); }
 };
 
 // Reads from fd until count bytes have come or a read waits 2 s in vain.
@@ -83,7 +83,7 @@ std::string Receive(Connection& connection, std::size_t count) {
 TEST(SocketConnection, CarriesBothWaysAndLosesCarrierWhenThePeerCloses) {
   SocketPair pair;
   std::string error;
-  auto connection = OpenConnection(pair.Spec(), 0, false, &error);
+  auto connection = OpenConnection(pair.Setting(), 0, false, &error);
   ASSERT_NE(connection, nullptr) << error;
   EXPECT_TRUE(connection->Carrier());
 
@@ -109,7 +109,7 @@ TEST(SocketConnection, CarriesBothWaysAndLosesCarrierWhenThePeerCloses) {
 TEST(SocketConnection, TelnetModeDoublesIacOutAndStripsCommandsIn) {
   SocketPair pair;
   std::string error;
-  auto connection = OpenConnection(pair.Spec(), 0, true, &error);
+  auto connection = OpenConnection(pair.Setting(), 0, true, &error);
   ASSERT_NE(connection, nullptr) << error;
   std::string out("a\xff" "b", 3);
   EXPECT_EQ(connection->SendBlock(out.data(), out.size()), 3u);
@@ -126,7 +126,7 @@ TEST(SocketConnection, SlowReaderLosesNoBytes) {
   setsockopt(pair.door, SOL_SOCKET, SO_SNDBUF, &small, sizeof small);
   setsockopt(pair.peer, SOL_SOCKET, SO_RCVBUF, &small, sizeof small);
   std::string error;
-  auto connection = OpenConnection(pair.Spec(), 0, false, &error);
+  auto connection = OpenConnection(pair.Setting(), 0, false, &error);
   ASSERT_NE(connection, nullptr) << error;
 
   std::string screen;
@@ -152,7 +152,7 @@ TEST(SocketConnection, SlowReaderLosesNoBytes) {
 TEST(SocketConnection, FlushReportsNoProgressWhileTheLineStaysUp) {
   SocketPair pair;
   std::string error;
-  auto connection = OpenConnection(pair.Spec(), 0, false, &error);
+  auto connection = OpenConnection(pair.Setting(), 0, false, &error);
   ASSERT_NE(connection, nullptr) << error;
   std::string block(4096, 'x');
   // The peer never reads: the kernel's queue fills, then the door's buffer.
@@ -214,10 +214,10 @@ TEST(TcpConnection, ConnectsWithoutNagleAndLosesCarrierWhenTheServerCloses) {
   ASSERT_EQ(listen(listener, 1), 0);
   socklen_t length = sizeof address;
   getsockname(listener, reinterpret_cast<sockaddr*>(&address), &length);
-  std::string spec = "tcp:127.0.0.1:" + std::to_string(ntohs(address.sin_port));
+  std::string setting = "tcp:127.0.0.1:" + std::to_string(ntohs(address.sin_port));
 
   std::string error;
-  auto connection = OpenConnection(spec, 0, false, &error);
+  auto connection = OpenConnection(setting, 0, false, &error);
   ASSERT_NE(connection, nullptr) << error;
   int server = accept(listener, nullptr, nullptr);
   ASSERT_GE(server, 0);
@@ -284,7 +284,7 @@ TEST(OpenConnection, RefusesWhatCannotBeOpened) {
     refused_port = ntohs(address.sin_port);
     close(probe);  // nothing listens there now
   }
-  const std::string specs[] = {
+  const std::string settings[] = {
       "bogus",
       "serial:",
       "serial:/nonexistent/device",
@@ -302,10 +302,10 @@ TEST(OpenConnection, RefusesWhatCannotBeOpened) {
       "tcp:127.0.0.1:" + std::to_string(refused_port),
       "STDIO",
   };
-  for (const std::string& spec : specs) {
+  for (const std::string& setting : settings) {
     std::string error;
-    EXPECT_EQ(OpenConnection(spec, 0, false, &error), nullptr) << spec;
-    EXPECT_FALSE(error.empty()) << spec;
+    EXPECT_EQ(OpenConnection(setting, 0, false, &error), nullptr) << setting;
+    EXPECT_FALSE(error.empty()) << setting;
   }
   close(pipe_fds[0]);
   close(pipe_fds[1]);
