@@ -15,12 +15,16 @@
 
 namespace {
 
+// The most lines any style reads (RemoteAccess 2.00).
+constexpr std::size_t kLinesRead = 31;
+
 // Lines of the drop file, numbered from 1; a line past the end is empty.
+// Only the lines a style can read are kept, however long the file.
 class DropFileLines {
  public:
   explicit DropFileLines(std::string_view contents) {
     std::size_t start = 0;
-    while (start < contents.size()) {
+    while (start < contents.size() && lines_.size() < kLinesRead) {
       std::size_t end = contents.find('\n', start);
       if (end == std::string_view::npos) end = contents.size();
       std::string_view line = contents.substr(start, end - start);
