@@ -22,7 +22,9 @@ class LocalTerminal {
 };
 
 // The terminal MX_SCREEN names: empty means standard output when it is a
-// terminal and not the caller's connection (caller_fd), "none" or a failure
-// gives null (the door then draws nothing).
-std::unique_ptr<LocalTerminal> OpenLocalTerminal(std::string_view screen_setting, int caller_fd);
+// terminal and not the caller's connection (the descriptor caller_fd, or the
+// device caller_path that the connection opens), "none" or a failure gives
+// null (the door then draws nothing).
+std::unique_ptr<LocalTerminal> OpenLocalTerminal(std::string_view screen_setting, int caller_fd,
+                                                 std::string_view caller_path = {});
 

@@ -29,10 +29,18 @@ bool LocaleIsUtf8() {
   return false;
 }
 
+bool SameFile(const struct stat& a, const struct stat& b) {
+  return a.st_dev == b.st_dev && a.st_ino == b.st_ino && a.st_rdev == b.st_rdev;
+}
+
 bool SameFile(int a, int b) {
   struct stat sa {}, sb {};
-  if (fstat(a, &sa) != 0 || fstat(b, &sb) != 0) return false;
-  return sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino && sa.st_rdev == sb.st_rdev;
+  return fstat(a, &sa) == 0 && fstat(b, &sb) == 0 && SameFile(sa, sb);
+}
+
+bool SameFile(int fd, const std::string& path) {
+  struct stat sa {}, sb {};
+  return fstat(fd, &sa) == 0 && stat(path.c_str(), &sb) == 0 && SameFile(sa, sb);
 }
 
 // A terminal device of our own, in raw mode until Restore.
@@ -128,11 +136,15 @@ std::unique_ptr<LocalTerminal> OpenTty(const char* path) {
 }
 }  // namespace
 
-std::unique_ptr<LocalTerminal> OpenLocalTerminal(std::string_view screen_setting, int caller_fd) {
+std::unique_ptr<LocalTerminal> OpenLocalTerminal(std::string_view screen_setting, int caller_fd,
+                                                 std::string_view caller_path) {
   if (screen_setting == "none") return nullptr;
   if (!screen_setting.empty()) return OpenTty(std::string(screen_setting).c_str());
   if (!isatty(kStandardOutput)) return nullptr;
   if (caller_fd >= 0 && (caller_fd == kStandardOutput || SameFile(caller_fd, kStandardOutput))) return nullptr;
+  // A BBS that names its pty or serial line for the caller may have left the
+  // same device on standard output: the sysop's screen must not go there.
+  if (!caller_path.empty() && SameFile(kStandardOutput, std::string(caller_path))) return nullptr;
   const char* name = ttyname(kStandardOutput);
   return name != nullptr ? OpenTty(name) : nullptr;
 }

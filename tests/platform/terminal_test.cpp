@@ -31,6 +31,7 @@ class PseudoTerminal {
     if (master_ >= 0) close(master_);
   }
   bool ok() const { return slave_ >= 0; }
+  int slave() const { return slave_; }
   const std::string& name() const { return name_; }
   termios Settings() const {
     termios t{};
@@ -96,6 +97,19 @@ TEST(LocalTerminalTest, NoneMissingAndNonTerminalPathsGiveNoTerminal) {
 
 TEST(LocalTerminalTest, StandardOutputIsNotUsedWhenItIsTheCallers) {
   EXPECT_EQ(OpenLocalTerminal("", 1), nullptr);
+
+  // Standard output is the pty that MX_COMM names for the caller.
+  PseudoTerminal caller, other;
+  ASSERT_TRUE(caller.ok() && other.ok());
+  int saved_output = dup(1);
+  ASSERT_GE(saved_output, 0);
+  dup2(caller.slave(), 1);
+  bool refused = OpenLocalTerminal("", -1, caller.name()) == nullptr;
+  bool taken = OpenLocalTerminal("", -1, other.name()) != nullptr;
+  dup2(saved_output, 1);
+  close(saved_output);
+  EXPECT_TRUE(refused);
+  EXPECT_TRUE(taken);  // a caller on another device leaves standard output to the sysop
 }
 
 TEST(LocalTerminalTest, TheLocaleDecidesUtf8) {
