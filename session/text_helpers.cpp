@@ -148,4 +148,6 @@ Text LogTimeString() {
          TwoDigits(now.hundredths);
 }
 
-bool FileExists(std::string_view name) { return AnyEntryMatches(BoundedText<79>(name).view()); }
+// The whole name is tested: DOS cut names at 79 characters, but a Linux drop-file
+// directory of up to 79 characters plus a file name would then never be found.
+bool FileExists(std::string_view name) { return AnyEntryMatches(Text(name).view()); }

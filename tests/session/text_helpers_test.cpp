@@ -90,10 +90,14 @@ TEST_F(FileExistsTest, WildcardsCaseAndDirectories) {
   for (const auto& [name, found] : cases) EXPECT_EQ(FileExists(name), found) << name;
 }
 
-TEST_F(FileExistsTest, ANameIsCutTo79Characters) {
-  std::string name = std::string(70, 'f') + ".TXT";  // 74 characters
+TEST_F(FileExistsTest, ALongNameIsTestedWhole) {
+  // A drop-file directory near its 79 characters plus the file's own name.
+  std::string dir = std::string(70, 'd');
+  std::filesystem::create_directories(dir_ / dir);
+  WriteFile(dir + "/DOOR.SYS", "x");
+  EXPECT_TRUE(FileExists(dir + "/door.sys"));
+  // A longer name whose first 79 characters name a file is another name.
+  std::string name = std::string(79, 'f');
   WriteFile(name, "x");
-  EXPECT_TRUE(FileExists(name));
-  EXPECT_TRUE(FileExists(std::string(70, 'f') + ".T*" + std::string(20, 'q')));
-  EXPECT_FALSE(FileExists(std::string(80, 'f')));
+  EXPECT_FALSE(FileExists(name + "g"));
 }
