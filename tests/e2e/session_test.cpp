@@ -1,5 +1,5 @@
-// Whole sessions of the real door: a caller on a socket, a pty or standard
-// input and output answers the display-mode question, uses the menu and
+// Whole sessions of the real door: a caller on an inherited socket, a pty,
+// standard input and output, or a TCP connection the door opens, answers the display-mode question, uses the menu and
 // quits; the exit code and the files left behind are what a BBS relies on.
 #include <gtest/gtest.h>
 
@@ -23,12 +23,14 @@ std::string LineName(const ::testing::TestParamInfo<CallerLine>& info) {
     case CallerLine::Socket: return "Socket";
     case CallerLine::Pty: return "Pty";
     case CallerLine::Stdio: return "Stdio";
+    case CallerLine::Tcp: return "Tcp";
   }
   return "Unknown";
 }
 
 INSTANTIATE_TEST_SUITE_P(Lines, DoorLines,
-                         ::testing::Values(CallerLine::Socket, CallerLine::Pty, CallerLine::Stdio), LineName);
+                         ::testing::Values(CallerLine::Socket, CallerLine::Pty, CallerLine::Stdio, CallerLine::Tcp),
+                         LineName);
 
 TEST_P(DoorLines, AsciiAnswerIsRefusedWithoutOpeningTheList) {
   node.Remove("VANTRELL.DAT");  // the refusal must come before the list is read
@@ -52,7 +54,10 @@ TEST_P(DoorLines, AsciiAnswerIsRefusedWithoutOpeningTheList) {
 
 TEST_P(DoorLines, QuitReturnsToTheBbsAndLeavesItsFilesAsFound) {
   const std::string list = *node.Read("VANTRELL.DAT");
-  DoorProcess door(node, CallerOptions(node, GetParam()));
+  DoorOptions options = CallerOptions(node, GetParam());
+  // A door on standard input and output often runs without a sysop's screen.
+  if (GetParam() == CallerLine::Stdio) options.screen = SysopScreen::None;
+  DoorProcess door(node, options);
   ASSERT_TRUE(EnterInColor(door));
   // Not menu keys: nothing happens; accented letters are no commands either.
   door.Send("7\r?\x83\x85\xa0");
@@ -65,7 +70,13 @@ TEST_P(DoorLines, QuitReturnsToTheBbsAndLeavesItsFilesAsFound) {
   EXPECT_EQ(node.Read("VANTRELL.DAT"), list);
   EXPECT_TRUE(SameBytes(node.Read("EXITINFO.BBS"), QuickBbs276ExitInfoAfterRun()));
   EXPECT_FALSE(node.Exists("EXITINFO.276"));
-  EXPECT_FALSE(door.Screen().empty()) << "nothing was drawn on the sysop's screen";
+  if (options.screen == SysopScreen::Pty) {
+    // The status rows name the caller, and the terminal is given back with
+    // its cursor shown.
+    EXPECT_NE(door.Screen().find(" Jane Caller of Salem, Ma at 38400 Bps "), std::string::npos)
+        << Printable(door.Screen());
+    EXPECT_TRUE(door.Screen().ends_with("\x1b[?25h")) << Printable(door.Screen().substr(door.Screen().size() - 40));
+  }
 }
 
 }  // namespace

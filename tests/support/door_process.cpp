@@ -1,6 +1,8 @@
 #include "tests/support/door_process.h"
 
+#include <arpa/inet.h>
 #include <fcntl.h>
+#include <netinet/in.h>
 #include <poll.h>
 #include <signal.h>
 #include <stdlib.h>
@@ -133,6 +135,7 @@ std::vector<std::string> NodeDirectory::Names() const {
 DoorProcess::DoorProcess(const NodeDirectory& node, const DoorOptions& options) : node_(node) {
   std::string comm;
   int door_end = -1;  // the door's end of the caller's line, in this process
+  int listener = -1;  // where the door connects to on a TCP line
   switch (options.line) {
     case CallerLine::Socket:
     case CallerLine::Stdio: {
@@ -147,6 +150,18 @@ DoorProcess::DoorProcess(const NodeDirectory& node, const DoorOptions& options) 
       auto [master, slave] = OpenPty();
       caller_fd_ = master;
       comm = "serial:" + slave;
+      break;
+    }
+    case CallerLine::Tcp: {
+      listener = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+      sockaddr_in address{};
+      address.sin_family = AF_INET;
+      address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+      socklen_t size = sizeof address;
+      if (listener < 0 || bind(listener, reinterpret_cast<sockaddr*>(&address), size) != 0 ||
+          listen(listener, 1) != 0 || getsockname(listener, reinterpret_cast<sockaddr*>(&address), &size) != 0)
+        Fail("listen");
+      comm = "tcp:127.0.0.1:" + std::to_string(ntohs(address.sin_port));
       break;
     }
   }
@@ -193,6 +208,17 @@ DoorProcess::DoorProcess(const NodeDirectory& node, const DoorOptions& options) 
     _exit(127);
   }
   if (door_end >= 0) close(door_end);
+  if (listener >= 0) {
+    // The BBS's side of a TCP line: the door connects as it starts.
+    pollfd ready = {listener, POLLIN, 0};
+    if (poll(&ready, 1, 10000) == 1) caller_fd_ = accept4(listener, nullptr, nullptr, SOCK_CLOEXEC);
+    close(listener);
+    if (caller_fd_ < 0) {
+      kill(pid_, SIGKILL);
+      waitpid(pid_, nullptr, 0);
+      throw std::runtime_error("the door did not connect to " + comm);
+    }
+  }
   SetNonBlocking(caller_fd_);
   if (screen_fd_ >= 0) SetNonBlocking(screen_fd_);
   caller_open_ = true;

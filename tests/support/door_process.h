@@ -74,6 +74,7 @@ enum class CallerLine {
   Socket,  // MX_COMM=socket:N, one end of a socketpair inherited as descriptor N
   Pty,     // MX_COMM=serial:/dev/pts/N, the caller on the pty's master side
   Stdio,   // MX_COMM=stdio, a socketpair on standard input and output
+  Tcp,     // MX_COMM=tcp:127.0.0.1:PORT, the door connects to the test's listener
 };
 
 // Where the sysop's screen goes.
