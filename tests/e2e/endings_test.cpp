@@ -4,6 +4,7 @@
 // entry in the list or the message base.
 #include <gtest/gtest.h>
 
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -29,6 +30,86 @@ TEST_F(Endings, OneMinuteLeftEndsAtTheFirstTick) {
   node.Write("DOOR.SYS", GapDoorSys(caller));
   DoorProcess door(node, CallerOptions(node));
   ExpectEnding(door, 2, "Time Limit Exceeded");
+}
+
+// What a BBS sees when the door cannot start: each refusal has its exit code
+// and its log, and the host's EXITINFO.BBS is as it was or back in its layout.
+enum class HostRecord { Untouched, Restored, Missing };
+
+struct Refusal {
+  const char* name;
+  void (*prepare)(const NodeDirectory& node, DoorOptions& options);
+  int code;
+  const char* reason;  // the Vant01.ERR entry, or "" for none
+  const char* run_time_error;  // the Vant01.LOG text, or "" for none
+  HostRecord host_record;
+};
+
+void PrintTo(const Refusal& refusal, std::ostream* out) { *out << refusal.name; }
+
+const Refusal kRefusals[] = {
+    {"NoDropFile", [](const NodeDirectory& node, DoorOptions&) { node.Remove("DOOR.SYS"); }, 4,
+     "Cannot Find Door.Sys", "", HostRecord::Restored},
+    {"NoExitInfo", [](const NodeDirectory& node, DoorOptions&) { node.Remove("EXITINFO.BBS"); }, 5,
+     "Cannot Find ExitInfo.Bbs", "", HostRecord::Missing},
+    // Before the configuration is read the door's exit procedure is not yet
+    // the program's, so the two earliest refusals leave only their code.
+    {"SemaphoreDirectoryMissing",
+     [](const NodeDirectory&, DoorOptions& options) { options.environment.emplace_back("RASEM", "/nonexistent/sem"); },
+     6, "", "", HostRecord::Untouched},
+    {"SystemDirectoryMissing",
+     [](const NodeDirectory&, DoorOptions& options) { options.environment.emplace_back("QUICK", "/nonexistent/qbbs"); },
+     6, "Directory Change/Read Error", "", HostRecord::Restored},
+    {"LineCannotBeOpened",
+     [](const NodeDirectory&, DoorOptions& options) { options.comm_setting = "serial:/nonexistent/tty"; }, 0, "", "",
+     HostRecord::Restored},
+    {"NoConfiguration", [](const NodeDirectory& node, DoorOptions&) { node.Remove("VANTRELL.CFG"); }, 2, "", "",
+     HostRecord::Untouched},
+};
+
+class StartUpRefusals : public Endings, public ::testing::WithParamInterface<Refusal> {};
+
+INSTANTIATE_TEST_SUITE_P(Refusals, StartUpRefusals, ::testing::ValuesIn(kRefusals),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST_P(StartUpRefusals, EndWithTheirCodeAndLog) {
+  const Refusal& refusal = GetParam();
+  DoorOptions options = CallerOptions(node);
+  refusal.prepare(node, options);
+  DoorProcess door(node, options);
+  EXPECT_EQ(door.WaitExit(), refusal.code) << door.StandardError();
+  EXPECT_EQ(door.ReceivedText(), "") << "the caller got something before the door was ready";
+  EXPECT_EQ(ErrorLogReasons(node),
+            *refusal.reason ? std::vector<std::string>{refusal.reason} : std::vector<std::string>{});
+  const std::string log = node.Read("Vant01.LOG").value_or("");
+  if (*refusal.run_time_error)
+    EXPECT_NE(log.find(refusal.run_time_error), std::string::npos) << log;
+  else
+    EXPECT_EQ(log, "");
+  switch (refusal.host_record) {
+    case HostRecord::Untouched: EXPECT_TRUE(SameBytes(node.Read("EXITINFO.BBS"), QuickBbs276ExitInfo())); break;
+    case HostRecord::Restored:
+      EXPECT_TRUE(SameBytes(node.Read("EXITINFO.BBS"), QuickBbs276ExitInfoAfterRun()));
+      break;
+    case HostRecord::Missing: EXPECT_FALSE(node.Exists("EXITINFO.BBS")); break;
+  }
+  EXPECT_FALSE(node.Exists("EXITINFO.276"));
+  EXPECT_EQ(node.Read("VANTRELL.DAT"), list);
+  EXPECT_EQ(door.StandardError(), "");
+}
+
+TEST_F(Endings, MissingListIsARunTimeErrorAfterTheQuestion) {
+  node.Remove("VANTRELL.DAT");
+  DoorProcess door(node, CallerOptions(node));
+  ASSERT_TRUE(door.WaitFor("Select: "));
+  door.Send("C");
+  EXPECT_EQ(door.WaitExit(), 2) << door.StandardError();
+  const std::string log = node.Read("Vant01.LOG").value_or("");
+  EXPECT_NE(log.find("   Error : 2 ("), std::string::npos) << log;
+  EXPECT_NE(log.find("   DOS ERROR : File not found\r\n"), std::string::npos) << log;
+  EXPECT_EQ(ErrorLogReasons(node), std::vector<std::string>{});
+  EXPECT_TRUE(SameBytes(node.Read("EXITINFO.BBS"), QuickBbs276ExitInfoAfterRun()));
+  EXPECT_FALSE(node.Exists("VANTRELL.DAT"));
 }
 
 }  // namespace
