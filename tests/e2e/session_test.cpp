@@ -79,5 +79,46 @@ TEST_P(DoorLines, QuitReturnsToTheBbsAndLeavesItsFilesAsFound) {
   }
 }
 
+// The sysop's screen and keyboard: the session mirrored above the status
+// rows, function keys paging the rows without disturbing the caller, Ctrl-C
+// ending the door as Ctrl-Break.
+TEST(SysopKeys, PageTheStatusRowsAndCtrlCEndsTheDoor) {
+  NodeDirectory node;
+  PrepareNode(node);
+  DoorProcess door(node, CallerOptions(node));
+  ASSERT_TRUE(EnterInColor(door));
+  door.WaitQuiet(200ms);
+  // The sysop's screen mirrors the caller's in rows 1 to 23 (code page 437
+  // there, UTF-8 glyphs here: both read as '?').
+  const CallerScreen caller = ScreenOf(door.Received());
+  ASSERT_TRUE(door.WaitForScreen([&](const std::string& drawn) {
+    CallerScreen sysop = ScreenOf(drawn, true);
+    for (int row = 1; row <= 23; ++row) {
+      std::string expected = caller.Row(row);
+      for (char& c : expected)
+        if ((static_cast<unsigned char>(c) & 0x80) != 0) c = '?';
+      if (sysop.Row(row) != expected) return false;
+    }
+    return true;
+  })) << "caller:\n" << caller.Dump() << "sysop:\n" << ScreenOf(door.Screen(), true).Dump();
+  const std::size_t caller_had = door.Received().size();
+  // The status rows as the sysop's terminal shows them.
+  auto status_row = [](int row, const std::string& text) {
+    return [row, text](const std::string& drawn) { return ScreenOf(drawn, true).Row(row).find(text) != std::string::npos; };
+  };
+  door.SysopTypes("\x1bOQ");  // F2, as xterm sends it
+  EXPECT_TRUE(door.WaitForScreen(status_row(24, " BBS Name:   Bbs")));
+  EXPECT_TRUE(door.WaitForScreen(status_row(25, " Sysop Name: Sysop")));
+  door.SysopTypes("\x1bOP");  // F1: the caller's page again
+  EXPECT_TRUE(door.WaitForScreen(status_row(24, " Jane Caller of Salem, Ma at 38400 Bps")))
+      << ScreenOf(door.Screen(), true).Dump();
+  door.WaitQuiet(200ms);
+  EXPECT_EQ(door.Received().size(), caller_had) << "the caller saw the sysop's keys";
+  door.SysopTypes("\x03");
+  EXPECT_EQ(door.WaitExit(), 255) << door.StandardError();
+  EXPECT_EQ(ErrorLogReasons(node), std::vector<std::string>{});
+  EXPECT_TRUE(SameBytes(node.Read("EXITINFO.BBS"), QuickBbs276ExitInfoAfterRun()));
+}
+
 }  // namespace
 }  // namespace e2e

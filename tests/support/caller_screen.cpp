@@ -27,7 +27,7 @@ std::vector<int> Numbers(std::string_view parameters) {
 
 }  // namespace
 
-CallerScreen::CallerScreen() : rows_(kRows, std::string(kColumns, ' ')) {}
+CallerScreen::CallerScreen(bool utf8) : rows_(kRows, std::string(kColumns, ' ')), utf8_(utf8) {}
 
 void CallerScreen::Clear() {
   rows_.assign(kRows, std::string(kColumns, ' '));
@@ -97,7 +97,14 @@ void CallerScreen::Feed(std::string_view bytes) {
       case '\b': column_ = std::max(1, column_ - 1); break;
       case '\f': Clear(); break;
       case '\a': break;
-      default: Put(c); break;
+      default:
+        if (utf8_ && (static_cast<unsigned char>(c) & 0x80) != 0) {
+          // A lead byte takes the cell; continuation bytes (10xxxxxx) none.
+          if ((static_cast<unsigned char>(c) & 0xC0) != 0x80) Put('?');
+        } else {
+          Put(c);
+        }
+        break;
     }
   }
 }
@@ -119,8 +126,8 @@ std::string CallerScreen::Dump() const {
   return dump;
 }
 
-CallerScreen ScreenOf(std::string_view bytes) {
-  CallerScreen screen;
+CallerScreen ScreenOf(std::string_view bytes, bool utf8) {
+  CallerScreen screen(utf8);
   screen.Feed(bytes);
   return screen;
 }

@@ -12,7 +12,9 @@ namespace e2e {
 
 class CallerScreen {
  public:
-  CallerScreen();
+  // utf8: the bytes are a UTF-8 terminal's (the sysop's screen), and every
+  // character that is not ASCII takes one cell as '?'.
+  explicit CallerScreen(bool utf8 = false);
   // Carries out the bytes the caller received.
   void Feed(std::string_view bytes);
   // One row (1-based) without its trailing blanks.
@@ -35,10 +37,11 @@ class CallerScreen {
   std::vector<std::string> rows_;
   int row_ = 1, column_ = 1;
   int clears_ = 0;
+  bool utf8_ = false;
   std::string pending_;  // an escape sequence not yet complete
 };
 
 // The screen a whole byte stream leaves.
-CallerScreen ScreenOf(std::string_view bytes);
+CallerScreen ScreenOf(std::string_view bytes, bool utf8 = false);
 
 }  // namespace e2e

@@ -362,6 +362,31 @@ void DoorProcess::WaitQuiet(std::chrono::milliseconds period, std::chrono::milli
   }
 }
 
+bool DoorProcess::SysopTypes(std::string_view bytes) {
+  if (screen_fd_ < 0) return false;
+  while (!bytes.empty()) {
+    ssize_t n = write(screen_fd_, bytes.data(), bytes.size());
+    if (n > 0) {
+      bytes.remove_prefix(static_cast<std::size_t>(n));
+    } else if (n < 0 && (errno == EAGAIN || errno == EINTR)) {
+      Pump(10ms);
+    } else {
+      return false;
+    }
+  }
+  return true;
+}
+
+bool DoorProcess::WaitForScreen(const std::function<bool(const std::string& drawn)>& ready,
+                                std::chrono::milliseconds timeout) {
+  auto deadline = std::chrono::steady_clock::now() + timeout;
+  while (!ready(screen_)) {
+    if (std::chrono::steady_clock::now() >= deadline) return false;
+    Pump(20ms);
+  }
+  return true;
+}
+
 void DoorProcess::HangUp() {
   if (caller_fd_ >= 0) close(caller_fd_);
   caller_fd_ = -1;

@@ -19,6 +19,7 @@
 
 #include <chrono>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -121,6 +122,13 @@ class DoorProcess {
   // given (a screen is complete), at most timeout.
   void WaitQuiet(std::chrono::milliseconds period = 300ms,
                  std::chrono::milliseconds timeout = 5s);
+  // The sysop types bytes on the local keyboard (the screen pty); false when
+  // there is no screen.
+  bool SysopTypes(std::string_view bytes);
+  // Waits until ready holds for everything drawn on the sysop's screen so
+  // far (rebuild it with CallerScreen in UTF-8 mode to read rows).
+  bool WaitForScreen(const std::function<bool(const std::string& drawn)>& ready,
+                     std::chrono::milliseconds timeout = 5s);
   // The caller hangs up: the caller's end of the line is closed.
   void HangUp();
   void Signal(int signal_number);
