@@ -210,12 +210,14 @@ bool Door::WaitFor(std::string_view text, std::chrono::milliseconds timeout) {
   }
 }
 
-double Door::CpuNowMs() const {
+double CpuClockMs(pid_t pid) {
   clockid_t clock = 0;
   timespec now{};
-  if (clock_getcpuclockid(pid_, &clock) != 0 || clock_gettime(clock, &now) != 0) return -1;
+  if (clock_getcpuclockid(pid, &clock) != 0 || clock_gettime(clock, &now) != 0) return -1;
   return static_cast<double>(now.tv_sec) * 1000.0 + static_cast<double>(now.tv_nsec) / 1e6;
 }
+
+double Door::CpuNowMs() const { return CpuClockMs(pid_); }
 
 rusage Door::Wait(int* status) {
   rusage usage{};

@@ -23,6 +23,10 @@ int IdleSeconds();
 // Processor time (user + system) of a finished child, in milliseconds.
 double CpuMs(const rusage& usage);
 
+// Processor time a running process has used so far (its CPU clock, to the
+// nanosecond), in milliseconds; -1 when it cannot be read.
+double CpuClockMs(pid_t pid);
+
 // A fresh node directory with the shipped samples, a GAP/PCBoard DOOR.SYS
 // for a caller on COM1, and a list of the number of boards given.
 class NodeDirectory {
@@ -59,7 +63,7 @@ class Door {
   // Reads until the text (escape sequences left out) has arrived since the
   // last match; false after timeout or when the line closed.
   bool WaitFor(std::string_view text, std::chrono::milliseconds timeout = std::chrono::seconds(10));
-  // Processor time the running door has used so far (its CPU clock), in ms.
+  // CpuClockMs of the running door.
   double CpuNowMs() const;
   // Waits for the door's end: its resource usage and exit status.
   rusage Wait(int* status = nullptr);

@@ -66,11 +66,9 @@ pid_t StartIdealWaiter(int seconds) {
   return pid;
 }
 
-double WaitCpuMs(pid_t pid) {
-  rusage usage{};
+void Reap(pid_t pid) {
   int status = 0;
-  wait4(pid, &status, 0, &usage);
-  return CpuMs(usage);
+  waitpid(pid, &status, 0);
 }
 
 void StartUp() {
@@ -96,19 +94,21 @@ void IdleOne(double quit_ms) {
   pid_t waiter = StartIdealWaiter(seconds);
   auto start = std::chrono::steady_clock::now();
   double cpu_at_menu = door.CpuNowMs();
+  double waiter_at_start = bench::CpuClockMs(waiter);
   std::this_thread::sleep_for(std::chrono::seconds(seconds));
   double idle = door.CpuNowMs() - cpu_at_menu;
+  double reference = bench::CpuClockMs(waiter) - waiter_at_start;
   door.Send("Q");
   double total = CpuMs(door.Wait());
   double waited = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-  double reference = WaitCpuMs(waiter);
+  Reap(waiter);
   Row(Format("Idle door at the menu, %.0f s: processor time", waited), Format("%.3f ms", idle), "under 5 ms");
   Row("  the same by getrusage: whole run less a quick run", Format("%.2f ms (%.2f - %.2f)", total - quit_ms, total,
       quit_ms), "under 5 ms");
-  Row("  reference: a process blocked in poll, 5 s wake-ups", Format("%.2f ms", reference), "(for comparison)");
+  Row("  reference: a process blocked in poll, 5 s wake-ups", Format("%.3f ms", reference), "(for comparison)");
 }
 
-void IdleMany(double quit_ms) {
+void IdleMany() {
   constexpr int kDoors = 64;
   const int seconds = bench::IdleSeconds();
   double load_before = bench::LoadAverage();
@@ -148,15 +148,13 @@ void IdleMany(double quit_ms) {
   }
   double load_after = bench::LoadAverage();
   double waited = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-  double rusage_total = 0;
-  for (int i = 0; i < kDoors; ++i) {
-    doors[i]->Send("Q");
-    rusage_total += CpuMs(doors[i]->Wait()) - quit_ms;
+  for (const auto& door : doors) {
+    door->Send("Q");
+    door->Wait();
   }
   Row(Format("%.0f doors idle at the menu at once, %.0f s", at_menu, waited),
       Format("%.3f ms per door, worst %.3f", idle_total / kDoors, idle_worst), "under 5 ms per door");
-  Row("  the same by getrusage: whole runs less quick runs", Format("%.2f ms per door (%.3f%% of a core)",
-      rusage_total / kDoors, 100.0 * rusage_total / 1000.0 / waited), "under 5 ms per door");
+  Row("  all of them together", Format("%.4f%% of one core", 100.0 * idle_total / 1000.0 / waited), "close to 0");
   Row("  machine's 1-minute load: before / at menu / after", Format("%.2f / %.2f / %.2f", load_before, load_at_menu,
       load_after), "flat while they wait");
 }
@@ -222,6 +220,6 @@ int main() {
   Row("  a door that reaches the menu and quits at once", Format("%.2f ms (median of 5)", quit_ms),
       "(subtracted below)");
   IdleOne(quit_ms);
-  IdleMany(quit_ms);
+  IdleMany();
   return 0;
 }
