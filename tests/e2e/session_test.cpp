@@ -120,5 +120,24 @@ TEST(SysopKeys, PageTheStatusRowsAndCtrlCEndsTheDoor) {
   EXPECT_TRUE(SameBytes(node.Read("EXITINFO.BBS"), QuickBbs276ExitInfoAfterRun()));
 }
 
+// A local call (COM0: in DOOR.SYS), as make run starts the door: the sysop's
+// terminal is the only screen and keyboard, and the line is never touched.
+TEST(LocalMode, TheSysopsKeyboardDrivesTheDoor) {
+  NodeDirectory node;
+  PrepareNode(node, {.port = "COM0:"});
+  DoorProcess door(node, CallerOptions(node));
+  auto shows = [](const std::string& text) {
+    return [text](const std::string& drawn) { return ScreenOf(drawn, true).Dump().find(text) != std::string::npos; };
+  };
+  ASSERT_TRUE(door.WaitForScreen(shows("Select:")));
+  door.SysopTypes("m");
+  ASSERT_TRUE(door.WaitForScreen(shows(std::string(kMenuShown))));
+  door.SysopTypes("q");
+  EXPECT_EQ(door.WaitExit(), 0) << door.StandardError();
+  EXPECT_EQ(door.Received(), "") << "a local session sent to the line";
+  EXPECT_TRUE(SameBytes(node.Read("EXITINFO.BBS"), QuickBbs276ExitInfoAfterRun()));
+  EXPECT_EQ(ErrorLogReasons(node), std::vector<std::string>{});
+}
+
 }  // namespace
 }  // namespace e2e
