@@ -32,7 +32,6 @@ CallerScreen::CallerScreen(bool utf8) : rows_(kRows, std::string(kColumns, ' '))
 void CallerScreen::Clear() {
   rows_.assign(kRows, std::string(kColumns, ' '));
   row_ = column_ = 1;
-  ++clears_;
 }
 
 void CallerScreen::LineFeed() {

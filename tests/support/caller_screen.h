@@ -23,10 +23,6 @@ class CallerScreen {
   std::string Text(int row, int column, int length) const;
   // The whole screen, one line per row, for failure messages.
   std::string Dump() const;
-  int CursorRow() const { return row_; }
-  int CursorColumn() const { return column_; }
-  // How many times the screen was cleared.
-  int Clears() const { return clears_; }
 
  private:
   void Put(char c);
@@ -36,7 +32,6 @@ class CallerScreen {
 
   std::vector<std::string> rows_;
   int row_ = 1, column_ = 1;
-  int clears_ = 0;
   bool utf8_ = false;
   std::string pending_;  // an escape sequence not yet complete
 };

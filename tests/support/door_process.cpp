@@ -125,13 +125,6 @@ void NodeDirectory::Link(std::string_view name, const std::string& target) const
   fs::create_symlink(target, File(name));
 }
 
-std::vector<std::string> NodeDirectory::Names() const {
-  std::vector<std::string> names;
-  for (const auto& entry : fs::directory_iterator(path_)) names.push_back(entry.path().filename().string());
-  std::sort(names.begin(), names.end());
-  return names;
-}
-
 DoorProcess::DoorProcess(const NodeDirectory& node, const DoorOptions& options) : node_(node) {
   std::string comm;
   int door_end = -1;  // the door's end of the caller's line, in this process

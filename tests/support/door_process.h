@@ -62,8 +62,6 @@ class NodeDirectory {
   void Remove(std::string_view name) const;
   // Replaces name by a symbolic link to target.
   void Link(std::string_view name, const std::string& target) const;
-  // The names in the directory (not recursive), sorted.
-  std::vector<std::string> Names() const;
 
  private:
   std::string root_;
@@ -139,17 +137,12 @@ class DoorProcess {
 
   // Every byte the caller received.
   const std::string& Received() const { return received_; }
-  // The text the caller received without escape sequences, and the part of
-  // it after the last match.
+  // The text the caller received, escape sequences left out.
   const std::string& ReceivedText() const { return text_; }
-  std::string TextSinceMatch() const { return text_.substr(mark_); }
-  // Marks everything received so far as read.
-  void SkipReceived() { mark_ = text_.size(); }
   // Every byte drawn on the sysop's screen pty.
   const std::string& Screen() const { return screen_; }
   // What the door wrote to standard error (it never should).
   std::string StandardError() const;
-  pid_t pid() const { return pid_; }
 
  private:
   DoorProcess(const NodeDirectory& node, std::nullptr_t) : node_(node) {}
