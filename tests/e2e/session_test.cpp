@@ -3,7 +3,10 @@
 // quits; the exit code and the files left behind are what a BBS relies on.
 #include <gtest/gtest.h>
 
+#include <ostream>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "tests/support/caller_screen.h"
 #include "tests/support/door_fixtures.h"
@@ -137,6 +140,48 @@ TEST(LocalMode, TheSysopsKeyboardDrivesTheDoor) {
   EXPECT_EQ(door.Received(), "") << "a local session sent to the line";
   EXPECT_TRUE(SameBytes(node.Read("EXITINFO.BBS"), QuickBbs276ExitInfoAfterRun()));
   EXPECT_EQ(ErrorLogReasons(node), std::vector<std::string>{});
+}
+
+// Each DOOR.SYS layout a BBS writes puts the caller on COM1: the session
+// reaches the line and greets the caller by name.
+struct DropFileLayout {
+  const char* name;
+  std::string contents;
+};
+
+void PrintTo(const DropFileLayout& layout, std::ostream* out) { *out << layout.name; }
+
+// The lines of a drop file, CR LF each; lines not given are empty.
+std::string Lines(int count, const std::vector<std::pair<int, std::string>>& given) {
+  std::vector<std::string> lines(static_cast<std::size_t>(count));
+  for (const auto& [number, text] : given) lines[static_cast<std::size_t>(number - 1)] = text;
+  std::string file;
+  for (const std::string& line : lines) file += line + "\r\n";
+  return file;
+}
+
+class DropFileLayouts : public ::testing::TestWithParam<DropFileLayout> {};
+
+INSTANTIATE_TEST_SUITE_P(
+    Layouts, DropFileLayouts,
+    ::testing::Values(DropFileLayout{"GapPcBoard", GapDoorSys()},
+                      DropFileLayout{"RemoteAccess200", Lines(31, {{1, "COM1"}, {2, "38400"}, {10, "Jane Caller"},
+                                                                   {11, "Salem, MA"}, {15, "100"}, {19, "60"},
+                                                                   {20, "GR"}})},
+                      DropFileLayout{"RemoteAccess111",
+                                     Lines(6, {{1, "JANE CALLER"}, {2, "1"}, {3, "38400"}, {4, "60"}, {5, "G"}})}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_P(DropFileLayouts, PutTheCallerOnTheLine) {
+  NodeDirectory node;
+  PrepareNode(node);
+  node.Write("DOOR.SYS", GetParam().contents);
+  DoorProcess door(node, CallerOptions(node));
+  ASSERT_TRUE(EnterInColor(door));
+  EXPECT_NE(door.ReceivedText().find("Hello, Jane Caller - you have 59 minutes left today."), std::string::npos)
+      << Printable(door.ReceivedText().substr(0, 400));
+  door.Send("q");
+  EXPECT_EQ(door.WaitExit(), 0) << door.StandardError();
 }
 
 }  // namespace
