@@ -76,6 +76,9 @@ class File {
   int Descriptor() const { return fd_; }
 
  private:
+  template <typename WriteOnce>
+  int WriteAll(const void* buffer, std::size_t size, WriteOnce write_once);
+
   int fd_ = -1;
   std::string path_;
 };

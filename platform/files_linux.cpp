@@ -291,13 +291,16 @@ int File::ReadAt(std::uint64_t offset, void* buffer, std::size_t size, std::size
   return 0;
 }
 
-int File::WriteAt(std::uint64_t offset, const void* buffer, std::size_t size) {
+// Writes every byte through write_once(data, count, done), retrying after
+// signals; a write that takes nothing is the short write 101.
+template <typename WriteOnce>
+int File::WriteAll(const void* buffer, std::size_t size, WriteOnce write_once) {
   if (fd_ < 0) return 103;
   if (int fault = Injected(path_, FileOp::Write)) return fault;
   const char* in = static_cast<const char*>(buffer);
   std::size_t done = 0;
   while (done < size) {
-    ssize_t n = ::pwrite(fd_, in + done, size - done, static_cast<off_t>(offset + done));
+    ssize_t n = write_once(in + done, size - done, done);
     if (n < 0) {
       if (errno == EINTR) continue;
       return DosErrorFromErrno(errno, false);
@@ -308,21 +311,16 @@ int File::WriteAt(std::uint64_t offset, const void* buffer, std::size_t size) {
   return 0;
 }
 
+int File::WriteAt(std::uint64_t offset, const void* buffer, std::size_t size) {
+  return WriteAll(buffer, size, [&](const char* data, std::size_t count, std::size_t done) {
+    return ::pwrite(fd_, data, count, static_cast<off_t>(offset + done));
+  });
+}
+
 int File::Append(const void* buffer, std::size_t size) {
-  if (fd_ < 0) return 103;
-  if (int fault = Injected(path_, FileOp::Write)) return fault;
-  const char* in = static_cast<const char*>(buffer);
-  std::size_t done = 0;
-  while (done < size) {
-    ssize_t n = ::write(fd_, in + done, size - done);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      return DosErrorFromErrno(errno, false);
-    }
-    if (n == 0) return 101;
-    done += static_cast<std::size_t>(n);
-  }
-  return 0;
+  return WriteAll(buffer, size, [&](const char* data, std::size_t count, std::size_t) {
+    return ::write(fd_, data, count);
+  });
 }
 
 int File::Size(std::uint64_t* size) {
