@@ -6,7 +6,6 @@
 #include "app/list_screens.h"
 #include "console/door_output.h"
 #include "console/key_input.h"
-#include "platform/clock.h"
 #include "session/door_session.h"
 #include "session/text_helpers.h"
 
@@ -126,11 +125,7 @@ void AskAttributes(BbsEntry& entry) {
 // The menu's prompt area says the list has no room left.
 void ShowListFull() {
   BlankMenuPromptArea();
-  DoorGotoXY(17, 41);
-  DoorWriteLn(0, 7, 0, "Sorry, the BBS list");
-  DoorGotoXY(18, 41);
-  DoorWriteLn(0, 7, 0, "is full.");
-  Delay(1000);
+  ShowMenuNotice("Sorry, the BBS list", "is full.");
 }
 
 }  // namespace

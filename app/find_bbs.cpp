@@ -6,7 +6,6 @@
 #include "console/door_output.h"
 #include "console/key_input.h"
 #include "console/line_editor.h"
-#include "platform/clock.h"
 #include "session/text_helpers.h"
 
 namespace {
@@ -84,20 +83,12 @@ int FindBbsSlot(std::string_view name) {
 
 void FindBbs() {
   BlankMenuPromptArea();
-  DoorGotoXY(15, kRightColumn);
-  DoorWrite(0, 15, 0, "Name of BBS: ");
-  DoorGotoXY(16, 40);
-  DoorWrite(0, 7, 0, FieldFrame(20));
-  SelectInputAt(16, kRightColumn);
+  ShowMenuPrompt("Name of BBS: ", 20);
   BoundedText<20> name;
   DoorReadLine(name, 20);
   int slot = FindBbsSlot(name);
   if (slot == 0) {
-    DoorGotoXY(17, kRightColumn);
-    DoorWriteLn(0, 7, 0, "Sorry, the BBS");
-    DoorGotoXY(18, kRightColumn);
-    DoorWriteLn(0, 7, 0, "was not found.");
-    Delay(1000);
+    ShowMenuNotice("Sorry, the BBS", "was not found.");
     return;
   }
   ShowDetail(BbsList.Entry(slot));

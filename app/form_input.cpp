@@ -5,6 +5,7 @@
 #include "console/key_input.h"
 #include "console/line_editor.h"
 #include "console/status_line.h"
+#include "platform/clock.h"
 #include "session/door_session.h"
 #include "session/text_helpers.h"
 
@@ -12,6 +13,8 @@ namespace {
 
 constexpr char kVerticalBar = static_cast<char>(0xB3);
 constexpr char kBackspace = 0x08;
+// The questions and notices over the menu start here, inside its free area.
+constexpr int kMenuPromptColumn = 41;
 
 // Writes text in the colour of the output layer as it stands.
 void WriteInCurrentColour(std::string_view text) {
@@ -41,6 +44,22 @@ void BlankMenuPromptArea() {
 void SelectInputAt(int row, int column) {
   DoorGotoXY(row, column);
   DoorWrite(0, 15, 0, "");
+}
+
+void ShowMenuPrompt(std::string_view prompt, int frame_length) {
+  DoorGotoXY(15, kMenuPromptColumn);
+  DoorWrite(0, 15, 0, prompt);
+  DoorGotoXY(16, kMenuPromptColumn - 1);
+  DoorWrite(0, 7, 0, FieldFrame(frame_length));
+  SelectInputAt(16, kMenuPromptColumn);
+}
+
+void ShowMenuNotice(std::string_view first_line, std::string_view second_line) {
+  DoorGotoXY(17, kMenuPromptColumn);
+  DoorWriteLn(0, 7, 0, first_line);
+  DoorGotoXY(18, kMenuPromptColumn);
+  DoorWriteLn(0, 7, 0, second_line);
+  Delay(1000);
 }
 
 // The list file has no escaping: a double quote would end the field and a

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string_view>
 
 #include "session/bounded_text.h"
 
@@ -13,6 +14,11 @@ Text FieldFrame(int length);
 void BlankMenuPromptArea();
 // Moves to the input position and selects bright white for the echo.
 void SelectInputAt(int row, int column);
+// A question over the menu: the prompt on row 15 from column 41, the field's
+// frame under it from column 40, and the input selected inside the frame.
+void ShowMenuPrompt(std::string_view prompt, int frame_length);
+// Two light grey lines on rows 17 and 18 from column 41, left for a second.
+void ShowMenuNotice(std::string_view first_line, std::string_view second_line);
 
 // The line editor of the entry form: as DoorReadLine, but a double quote or
 // a control character, which the list file cannot hold, rings the bell like

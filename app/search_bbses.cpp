@@ -64,11 +64,7 @@ Text AskSearchText(const SearchField& field) {
   BlankMenuPromptArea();
   Text text;
   while (text.empty()) {
-    DoorGotoXY(15, kPromptColumn);
-    DoorWrite(0, 15, 0, field.prompt);
-    DoorGotoXY(16, 40);
-    DoorWrite(0, 7, 0, FieldFrame(field.frame_length));
-    SelectInputAt(16, kPromptColumn);
+    ShowMenuPrompt(field.prompt, field.frame_length);
     if (field.phone)
       text = PhoneField();
     else
