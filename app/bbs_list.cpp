@@ -6,6 +6,7 @@
 #include "platform/files.h"
 #include "platform/locks.h"
 #include "session/door_exit.h"
+#include "session/file_replacement.h"
 #include "session/text_helpers.h"
 
 BbsTable BbsList;
@@ -88,20 +89,16 @@ std::string DirectoryOf(const std::string& path) {
   return slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
 }
 
-// Writes contents to a new file beside target and renames it over target,
-// synced first, so target is either the old file or the new one. On failure
-// the new file is removed and the DOS error number returned.
+// Replaces target whole by contents, through a new file beside it; on a
+// failure target is as it was and the DOS error number is returned.
 int ReplaceFile(const std::string& target, const std::string& contents) {
   std::string temporary = DirectoryOf(target) + "VANTRELL.$$$";
   File file;
-  int error = file.Open(temporary, File::Mode::Create);
-  if (error == 0) error = file.WriteAt(0, contents.data(), contents.size());
-  if (error == 0) error = file.Sync();
-  int close_error = file.Close();
-  if (error == 0) error = close_error;
-  if (error == 0) error = RenameFile(temporary, target);
-  if (error != 0) RemoveFile(temporary);
-  return error;
+  if (int error = file.Open(temporary, File::Mode::Create)) {
+    RemoveFile(temporary);
+    return error;
+  }
+  return CommitReplacement(file, temporary, target, contents.data(), contents.size());
 }
 
 // The whole list file; a missing or unreadable file ends the door.

@@ -8,6 +8,7 @@
 #include "session/debug_log.h"
 #include "session/door_exit.h"
 #include "session/door_session.h"
+#include "session/file_replacement.h"
 #include "session/text_helpers.h"
 
 namespace {
@@ -77,19 +78,11 @@ File CreateReplacement(std::string_view failure_words, std::string_view failure_
 }
 
 // Writes the record and renames it over EXITINFO.BBS. On a failure the
-// replacement is removed and EXITINFO.BBS is as it was.
-void CommitReplacement(File& file, const ExitInfoRecord& record) {
-  Text replacement = ExitFile(kReplacementName);
-  auto check = [&](int error) {
-    if (error == 0) return;
-    file.Close();
-    RemoveFile(replacement.view());
-    RunError(static_cast<std::uint16_t>(error));
-  };
-  check(file.WriteAt(0, record.Bytes().data(), record.Size()));
-  check(file.Sync());
-  check(file.Close());
-  check(RenameFile(replacement.view(), ExitFile(kExitInfoName).view()));
+// replacement is removed, EXITINFO.BBS is as it was and the door ends with
+// the error's number.
+void ReplaceExitInfo(File& file, const ExitInfoRecord& record) {
+  IoCheck(CommitReplacement(file, ExitFile(kReplacementName).view(), ExitFile(kExitInfoName).view(),
+                            record.Bytes().data(), record.Size()));
 }
 
 // Saves the host's record in its backup and puts an RA 2.00 record in place.
@@ -121,7 +114,7 @@ void ConvertToRA200(const LayoutInfo& info) {
   ExitInfoRecord ra200 = ToRA200(host);
   ExitInfoLog("Creating " + exit_info);
   File replacement = CreateReplacement(info.create_verb, "  (RA 2.00)");
-  CommitReplacement(replacement, ra200);
+  ReplaceExitInfo(replacement, ra200);
   ExitInfoLog("Finished");
 }
 
@@ -156,7 +149,7 @@ void ConvertBack(const LayoutInfo& info) {
   ExitInfoLog("Creating " + exit_info);
   File replacement = CreateReplacement(" Trying To Open ", Text("  (") + info.label + ")");
   ExitInfoLog("Writing");
-  CommitReplacement(replacement, foreign);
+  ReplaceExitInfo(replacement, foreign);
   Text backup_test = ExitFile(info.backup_test);
   ExitInfoLog("Deleting " + backup_test);
   DeleteIfExists(backup_test.view());
