@@ -68,6 +68,19 @@ int ReadRecord(File& file, ExitInfoRecord& record) {
   return got == record.Size() ? 0 : kReadPastEnd;
 }
 
+// The host's record from EXITINFO.BBS or its backup; a failure to open or
+// read it logs the error text for the file and ends the door with exit code 5.
+void ReadHostRecord(const Text& path, File::Mode mode, ExitInfoRecord& record) {
+  File file;
+  if (int error = file.Open(path.view(), mode)) Fail(ErrorText(error, " Trying To Open ", path.view()));
+  ExitInfoLog("Reading...");
+  if (int error = ReadRecord(file, record)) {
+    file.Close();
+    Fail(ErrorText(error, " Trying To Read ", path.view()));
+  }
+  IoCheck(file.Close());
+}
+
 // Opens the file that will replace EXITINFO.BBS; a failure logs the error
 // text for EXITINFO.BBS and ends the door with exit code 5.
 File CreateReplacement(std::string_view failure_words, std::string_view failure_suffix) {
@@ -90,16 +103,8 @@ void ConvertToRA200(const LayoutInfo& info) {
   Text exit_info = ExitFile(kExitInfoName);
   Text backup = ExitFile(info.backup_name);
   ExitInfoLog(Text("Opening ") + info.label + " ExitInfo.Bbs");
-  File source;
-  if (int error = source.Open(exit_info.view(), File::Mode::ReadWrite))
-    Fail(ErrorText(error, " Trying To Open ", exit_info.view()));
-  ExitInfoLog("Reading...");
   ExitInfoRecord host(info.layout);
-  if (int error = ReadRecord(source, host)) {
-    source.Close();
-    Fail(ErrorText(error, " Trying To Read ", exit_info.view()));
-  }
-  IoCheck(source.Close());
+  ReadHostRecord(exit_info, File::Mode::ReadWrite, host);
 
   ExitInfoLog("Creating " + backup + " (BackUp)");
   File copy;
@@ -123,18 +128,11 @@ void ConvertBack(const LayoutInfo& info) {
   Text exit_info = ExitFile(kExitInfoName);
   Text backup = ExitFile(info.backup_open);
   ExitInfoLog(Text("Opening ") + info.label + " " + info.backup_open);
-  File file;
-  if (int error = file.Open(backup.view(), File::Mode::Read))
-    Fail(ErrorText(error, " Trying To Open ", backup.view()));
-  ExitInfoLog("Reading...");
   ExitInfoRecord foreign(info.layout);
-  if (int error = ReadRecord(file, foreign)) {
-    file.Close();
-    Fail(ErrorText(error, " Trying To Read ", backup.view()));
-  }
-  IoCheck(file.Close());
+  ReadHostRecord(backup, File::Mode::Read, foreign);
 
   ExitInfoLog("Opening " + exit_info);
+  File file;
   if (int error = file.Open(exit_info.view(), File::Mode::Read))
     Fail(ErrorText(error, " Trying To Open ", exit_info.view(), "  (RA 2.00)"));
   ExitInfoLog("Reading");
