@@ -157,22 +157,12 @@ Text CtrlKValue(char code) {
   return CodeValue(FindCode(kCtrlKCodes, code));
 }
 
-// A hexadecimal digit's value, -1 for any other character.
-int HexDigit(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  char upper = UpperChar(c);
-  if (upper >= 'A' && upper <= 'F') return upper - 'A' + 10;
-  return -1;
-}
-
-// Ctrl-K [ XY: background and foreground as in a PC attribute byte; a
-// background of 8 or more means blink. A code that is not two hexadecimal
-// digits changes nothing.
+// Ctrl-K [ XY becomes the current colour; a background of 8 or more means
+// blink. A code that is not two hexadecimal digits changes nothing.
 void SetFileColour(std::string_view code) {
-  if (code.size() < 2) return;
-  int background = HexDigit(code[0]);
-  int foreground = HexDigit(code[1]);
-  if (background < 0 || foreground < 0) return;
+  int background = 0;
+  int foreground = 0;
+  if (!ParseColorCode(code, &background, &foreground)) return;
   Console.CurrentBlink = background >= 8 ? 1 : 0;
   Console.CurrentBackground = static_cast<std::uint8_t>(background & 7);
   Console.CurrentForeground = static_cast<std::uint8_t>(foreground);

@@ -117,14 +117,19 @@ void DoorSetColor(std::uint8_t background, std::uint8_t foreground, std::uint8_t
     AnsiInterpret(Local(), sequence.view().substr(1));
 }
 
-// The code is two hexadecimal digits, background then foreground, as a PC
-// attribute byte; anything else (a wrong digit, a code cut off at the end of
-// the text) yields nothing.
+// A wrong digit or a code cut off at the end of the text is no code.
+bool ParseColorCode(std::string_view code, int* background, int* foreground) {
+  if (code.size() < 2) return false;
+  *background = HexValue(code[0]);
+  *foreground = HexValue(code[1]);
+  return *background >= 0 && *foreground >= 0;
+}
+
+// An invalid code yields nothing, as every code does outside Color mode.
 Text ColorCodeToAnsi(std::string_view code) {
-  if (!ColorMode() || code.size() < 2) return Text();
-  int background = HexValue(code[0]);
-  int foreground = HexValue(code[1]);
-  if (background < 0 || foreground < 0) return Text();
+  int background = 0;
+  int foreground = 0;
+  if (!ColorMode() || !ParseColorCode(code, &background, &foreground)) return Text();
   bool blink = background >= 8;
   int intensity = foreground >= 8 ? 1 : 0;
   return SgrSequence(intensity, blink, foreground & 7, background & 7);

@@ -18,6 +18,9 @@ void DoorClearScreen();
 void DoorNewLine();
 void DoorEraseChar(char c);
 void DoorSendRaw(std::string_view text);
+// The background and foreground of a Ctrl-K [ code: two hexadecimal digits
+// in the order of a PC attribute byte. False when the code is anything else.
+bool ParseColorCode(std::string_view code, int* background, int* foreground);
 // The SGR sequence for an embedded Ctrl-K [ code (Color mode only, else empty).
 Text ColorCodeToAnsi(std::string_view code);
 void DoorLocalWrite(std::uint8_t background, std::uint8_t foreground, std::uint8_t blink, std::string_view text);
