@@ -7,6 +7,10 @@
 
 class LocalScreen;
 
+// The letters that end the sequences the door sends; a sequence is carried
+// out once one of them arrives.
+constexpr std::string_view kAnsiFinals = "ABCDfHJKmus";
+
 // The interpreter's colours and saved cursor, kept from call to call.
 struct AnsiState {
   std::uint8_t AnsiForeground = 0;  // 0-15, or 16-31 with blink
@@ -18,7 +22,7 @@ struct AnsiState {
   friend bool operator==(const AnsiState&, const AnsiState&) = default;
 };
 
-// The sequence after the ESC, from "[" to its final letter ("ABCDfHJKmus"),
+// The sequence after the ESC, from "[" to its final letter (kAnsiFinals),
 // carried out on the process-wide local screen with the process-wide state.
 void AnsiInterpret(std::string_view sequence);
 void AnsiInterpret(LocalScreen& screen, std::string_view sequence);

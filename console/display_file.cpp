@@ -3,6 +3,7 @@
 #include <span>
 #include <string>
 
+#include "console/ansi_interpreter.h"
 #include "console/console_state.h"
 #include "console/door_output.h"
 #include "console/key_input.h"
@@ -26,7 +27,6 @@ constexpr char kCtrlZ = 0x1A;
 constexpr char kEscape = 0x1B;
 constexpr char kEnter = 0x0D;
 constexpr std::string_view kLineEnd = "\r\n";
-constexpr std::string_view kEscapeFinals = "ABCDfHJKmus";
 constexpr std::size_t kReadBuffer = 4096;
 // Lines longer than this are shown in pieces, the line end after the last.
 constexpr std::size_t kLongestLine = 65536;
@@ -234,7 +234,7 @@ void ShowLine(std::string_view line, bool ends_line) {
         break;
       case kEscape:
         if (!rest.empty() && rest[0] == '[') {
-          std::size_t final = rest.find_first_of(kEscapeFinals, 1);
+          std::size_t final = rest.find_first_of(kAnsiFinals, 1);
           if (final == std::string_view::npos) {
             // No final letter on this line: the broken sequence is dropped.
             output.clear();

@@ -16,7 +16,6 @@ constexpr char kColorCodeLead = '\x0B';  // Ctrl-K, followed by "[" and two hex 
 constexpr char kFormFeed = '\x0C';
 constexpr char kBackspace = '\x08';
 constexpr std::string_view kCrLf = "\r\n";
-constexpr std::string_view kSequenceFinals = "ABCDfHJKmus";
 constexpr std::uint8_t kLightGrey = 7;
 constexpr std::uint8_t kBlack = 0;
 constexpr int kTextRows = 23;  // rows below belong to the status lines
@@ -49,7 +48,7 @@ void ShowLocally(std::string_view text) {
   for (char c : text) {
     if (in_sequence) {
       sequence.push_back(c);
-      if (kSequenceFinals.find(c) != std::string_view::npos) {
+      if (kAnsiFinals.find(c) != std::string_view::npos) {
         AnsiInterpret(screen, sequence);
         in_sequence = false;
       }
