@@ -1,15 +1,16 @@
 #include "console/ansi_interpreter.h"
 
-#include <array>
 #include <vector>
 
 #include "console/local_screen.h"
+#include "console/pc_colors.h"
 
 namespace {
 AnsiState state;
 
-// ANSI colour digit -> PC colour (black, red, green, brown, blue, magenta, cyan, grey).
-constexpr std::array<std::uint8_t, 8> kPcColorOfAnsi = {0, 4, 2, 6, 1, 5, 3, 7};
+// ANSI colour digit (black, red, green, yellow, blue, magenta, cyan, white)
+// -> PC colour (black, red, green, brown, blue, magenta, cyan, grey).
+std::uint8_t PcColorOfAnsi(unsigned digit) { return AnsiColorMap[digit]; }
 
 // Every parameter: AnsiNumber of the two characters after the "[" and after
 // each ";". Only the first two digits of a parameter count.
@@ -31,9 +32,9 @@ void ApplyRendition(AnsiState& s, std::uint8_t parameter) {
   } else if (parameter == 5) {
     s.AnsiBlink = true;
   } else if (parameter >= 30 && parameter <= 37) {
-    s.AnsiForeground = static_cast<std::uint8_t>(kPcColorOfAnsi[parameter - 30u] + (s.AnsiBold ? 8 : 0));
+    s.AnsiForeground = static_cast<std::uint8_t>(PcColorOfAnsi(parameter - 30u) + (s.AnsiBold ? 8 : 0));
   } else if (parameter >= 40 && parameter <= 47) {
-    s.AnsiBackground = kPcColorOfAnsi[parameter - 40u];
+    s.AnsiBackground = PcColorOfAnsi(parameter - 40u);
   }
 }
 
