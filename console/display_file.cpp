@@ -7,7 +7,6 @@
 #include "console/console_state.h"
 #include "console/door_output.h"
 #include "console/key_input.h"
-#include "console/local_screen.h"
 #include "console/status_line.h"
 #include "platform/clock.h"
 #include "platform/files.h"
@@ -188,17 +187,11 @@ void WaitForEnter() {
   }
 }
 
-// Caller text stays out of the status rows on the local screen.
-void KeepAboveStatusRows() {
-  if (Session.StatusLineOn && Local().Row() > 23) {
-    ScrollTextArea();
-    Local().MoveTo(23, Local().Column());
-  }
-}
-
+// One position's output; caller text stays out of the status rows on the
+// local screen (ScrollTextArea leaves the cursor on the last text row).
 void Send(std::string_view text) {
   DoorSendRaw(text);
-  KeepAboveStatusRows();
+  if (Session.StatusLineOn) ScrollTextArea();
 }
 
 // One line, position by position; each position is one send, the line end
