@@ -99,8 +99,7 @@ bool KeyWaiting(bool* local) {
 void WaitForKeyOrStep() {
   bool local = false;
   if (KeyWaiting(&local)) return;
-  ComFlush();
-  BeforeBlock();
+  BeforeBlock();  // the transmit buffer and the local screen drawn out
   TimeOfDay now = TheClock().Now();
   unsigned into_step = static_cast<unsigned>((now.second % 5) * 1000 + now.hundredths * 10);
   std::array<int, 3> descriptors = {ConnectionDescriptor(), KeyboardDescriptor(), SignalWakeDescriptor()};
