@@ -38,6 +38,7 @@ void ApplyRendition(AnsiState& s, std::uint8_t parameter) {
   }
 }
 
+// SGR: every parameter in turn, then bold and blink folded into the foreground.
 void SelectRendition(LocalScreen& screen, AnsiState& s, const std::vector<std::uint8_t>& parameters) {
   for (std::uint8_t parameter : parameters) ApplyRendition(s, parameter);
   if (s.AnsiBold && s.AnsiForeground < 8) s.AnsiForeground = static_cast<std::uint8_t>(s.AnsiForeground + 8);

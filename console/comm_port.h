@@ -9,17 +9,26 @@
 class Connection;
 class LocalTerminal;
 
+// Opens the connection MX_COMM names; false when it cannot ("Fossil not installed").
 bool ComOpen();
+// The line's CTS/RTS handshake on, where it has one.
 void ComSetFlowControl();
+// A byte from the caller is waiting.
 bool ComCharAvail();
+// The next byte from the caller, waiting for one; NUL when the line is gone or there is no port.
 char ComReadChar();
+// The caller is still there (always true without a port).
 bool ComCarrier();
+// Everything sent has left the door and the kernel.
 bool ComOutputEmpty();
+// One character, waiting for room; unbuffered output writes the queue out first.
 void ComSendChar(char c);
+// Offers a block to the transmit buffer; returns how much it took.
 std::uint16_t ComSendBlock(std::string_view text);
 // Writes the transmit buffer out (before blocking waits and at exit).
 void ComFlush();
 
+// A key from the sysop's keyboard is waiting.
 bool LocalKeyPressed();
 // Ordinary keys as their character; an extended key as #0, then its scan code.
 char LocalReadKey();

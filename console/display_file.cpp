@@ -35,20 +35,25 @@ using PositionText = BoundedText<80>;
 
 using Record = std::span<const std::uint8_t>;
 
+// The answer of a yes-or-no code.
 const char* YesNo(bool yes) { return yes ? "YES" : "NO"; }
 
+// Record fields as code values: a Pascal text, a signed 32-bit, an unsigned and a
+// signed 16-bit number, one bit of a byte as YES or NO.
 Text RecordText(Record r, std::size_t offset, std::size_t max) { return Text(ReadPascalText(r, offset, max)); }
 Text RecordI32(Record r, std::size_t offset) { return NumToText(static_cast<std::int32_t>(ReadU32(r, offset))); }
 Text RecordU16(Record r, std::size_t offset) { return WordToText(ReadU16(r, offset)); }
 Text RecordI16(Record r, std::size_t offset) { return NumToText(static_cast<std::int16_t>(ReadU16(r, offset))); }
 Text RecordBit(Record r, std::size_t offset, int bit) { return Text(YesNo(((ReadU8(r, offset) >> bit) & 1) != 0)); }
 
+// The name of the caller's date format (byte 1157); nothing for an unknown one.
 Text DateFormatName(Record r) {
   static constexpr std::string_view kNames[] = {"DD-MM-YY ", "MM-DD-YY ", "YY-MM-DD ", "DD-Mmm-YY"};
   std::uint8_t format = ReadU8(r, 1157);
   return format < std::size(kNames) ? Text(kNames[format]) : Text();
 }
 
+// YES when the caller has Color mode.
 Text ColorAnswer() { return Text(YesNo(Session.DisplayMode == DisplayMode::Color)); }
 
 // BaudText up to its first blank; empty when it holds none.
@@ -137,6 +142,7 @@ constexpr MessageText kMessageTexts[] = {
     {"258", "Press (RETURN) to continue:"},
 };
 
+// The entry of a code character; null when the table has none.
 template <std::size_t Size>
 const DisplayCode* FindCode(const DisplayCode (&table)[Size], char code) {
   for (const DisplayCode& entry : table)
@@ -144,13 +150,17 @@ const DisplayCode* FindCode(const DisplayCode (&table)[Size], char code) {
   return nullptr;
 }
 
+// An entry's value; "N/A" for a code in no table and for a record code while
+// ExitInfo handling is off.
 Text CodeValue(const DisplayCode* entry) {
   if (entry == nullptr || (entry->record && !Session.UseExitInfo)) return Text("N/A");
   return entry->value(Session.ExitInfoRecord);
 }
 
+// The value of Ctrl-F and a code character.
 Text CtrlFValue(char code) { return CodeValue(FindCode(kCtrlFCodes, code)); }
 
+// The value of Ctrl-K and a code character.
 Text CtrlKValue(char code) {
   if (kCtrlKSharedCodes.find(code) != std::string_view::npos) return CtrlFValue(code);
   return CodeValue(FindCode(kCtrlKCodes, code));
@@ -182,6 +192,7 @@ Text MessageFor(std::string_view digits) {
   return Text(digits);
 }
 
+// Ctrl-A: keys are read and ignored until Enter.
 void WaitForEnter() {
   while (DoorGetKey() != kEnter) {
   }
@@ -297,6 +308,7 @@ Text DisplayFileName(std::string_view name, std::string_view directory) {
   return UpperCase(full);
 }
 
+// The status rows drawn again while they are on.
 void RedrawStatusLine() {
   if (Session.StatusLineOn) DrawStatusLine();
 }

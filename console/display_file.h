@@ -3,4 +3,5 @@
 
 #include <string_view>
 
+// Sends a display file line by line to the caller and the local screen, its codes replaced.
 void ShowFile(std::string_view Name, std::string_view Directory);

@@ -20,6 +20,7 @@ constexpr std::uint8_t kLightGrey = 7;
 constexpr std::uint8_t kBlack = 0;
 constexpr int kTextRows = 23;  // rows below belong to the status lines
 
+// The caller gets colour sequences.
 bool ColorMode() { return Session.DisplayMode == DisplayMode::Color; }
 
 // ESC [ with intensity, blink, the foreground and background digits.
@@ -76,6 +77,7 @@ Text ExpandColorCodes(Text text) {
   return text;
 }
 
+// Characters to the caller one at a time through the port's single-character send.
 void SendChars(std::string_view chars) {
   for (char c : chars) ComSendChar(c);
 }

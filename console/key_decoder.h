@@ -30,6 +30,7 @@ KeyMatch MatchKeySequence(std::string_view bytes, DecodedKey* key, std::size_t* 
 
 class KeyDecoder {
  public:
+  // One byte from the terminal; the keys it completes join the queue.
   void Feed(std::uint8_t byte);
   // A partial sequence is waiting for more bytes.
   bool Pending() const { return !pending_.empty(); }
@@ -37,7 +38,9 @@ class KeyDecoder {
   // (a lone ESC is the ESC key).
   void Expire();
   bool HasKey() const { return !keys_.empty(); }
+  // The oldest decoded key (a blank one when none is queued).
   DecodedKey TakeKey();
+  // Keys decoded and not taken yet.
   std::size_t QueuedKeys() const { return keys_.size(); }
 
  private:

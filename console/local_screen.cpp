@@ -14,10 +14,12 @@ namespace {
 constexpr int kCellCount = kScreenRows * kScreenColumns;
 constexpr std::uint8_t kBlank = ' ';
 
+// The 1-based position lies on the screen.
 bool Inside(int row, int column) {
   return row >= 1 && row <= kScreenRows && column >= 1 && column <= kScreenColumns;
 }
 
+// The cell number of a position on the screen.
 std::size_t IndexOf(int row, int column) {
   return static_cast<std::size_t>((row - 1) * kScreenColumns + column - 1);
 }

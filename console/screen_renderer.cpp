@@ -37,6 +37,7 @@ constexpr std::array<char16_t, 128> kHighGlyphs = {
     0x00B0, 0x2219, 0x00B7, 0x221A, 0x207F, 0x00B2, 0x25A0, 0x00A0,  // F8
 };
 
+// One character below U+10000 as UTF-8.
 void AppendUtf8(std::string& out, char16_t code) {
   if (code < 0x80) {
     out.push_back(static_cast<char>(code));
@@ -65,10 +66,12 @@ void AppendGlyph(std::string& out, std::uint8_t c, bool utf8) {
   }
 }
 
+// A cursor move to the 1-based position.
 void AppendMove(std::string& out, int row, int column) {
   out += "\x1b[" + std::to_string(row) + ";" + std::to_string(column) + "H";
 }
 
+// The SGR sequence of an attribute byte: blink, foreground (bright as 90-97), background.
 void AppendSgr(std::string& out, std::uint8_t attr) {
   int foreground = attr & 0x0F;
   int background = (attr >> 4) & 0x07;

@@ -4,6 +4,7 @@
 namespace {
 constexpr std::uint64_t kDayMs = 24ull * 60 * 60 * 1000;
 
+// Days of a month of the Gregorian calendar.
 int DaysInMonth(int year, int month) {
   static const int days[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
   bool leap = (year % 4 == 0 && year % 100 != 0) || year % 400 == 0;

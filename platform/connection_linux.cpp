@@ -67,6 +67,7 @@ class DescriptorConnection final : public Connection {
   DescriptorConnection(int in_fd, int out_fd, bool is_socket, bool owned, bool telnet)
       : in_fd_(in_fd), out_fd_(out_fd), is_socket_(is_socket), owned_(owned), telnet_(telnet) {}
 
+  // The line settings go back; a descriptor the door opened itself is closed.
   ~DescriptorConnection() override {
     Release();
     if (owned_) close(in_fd_);
@@ -95,6 +96,7 @@ class DescriptorConnection final : public Connection {
     return true;
   }
 
+  // How Carrier finds out whether the caller is still there.
   void UseCarrierLine(CarrierLine line) { line_ = line; }
 
   std::size_t SendBlock(const char* data, std::size_t size) override {

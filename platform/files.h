@@ -24,14 +24,19 @@ std::string FollowLinks(std::string_view name);
 // the last component.
 bool AnyEntryMatches(std::string_view pattern);
 
+// The name leads to a directory.
 bool IsDirectory(std::string_view name);
 // Size of the named plain file; -1 when there is none.
 std::int64_t SizeOfFile(std::string_view name);
 // 0 or the DOS error number.
 int RemoveFile(std::string_view name);
+// 0 or the DOS error number.
 int RenameFile(std::string_view from, std::string_view to);
+// 0 or the DOS error number; an empty name stays where it is.
 int ChangeDirectory(std::string_view name);
+// The working directory; none when it cannot be found.
 std::optional<std::string> CurrentDirectory();
+// An environment variable's value; none when it is not set.
 std::optional<std::string> GetEnv(std::string_view name);
 // The directory of the program file with a trailing '/'.
 std::string ProgramDirectory();

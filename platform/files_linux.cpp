@@ -15,10 +15,13 @@ namespace {
 
 FileFault file_fault;
 
+// The fault a test injected for this operation on path; 0 when none.
 int Injected(std::string_view path, FileOp op) { return file_fault ? file_fault(path, op) : 0; }
 
+// ASCII lower case; every other byte stays as it is.
 char AsciiLower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
 
+// Two names equal without regard to ASCII case.
 bool EqualNoCase(std::string_view a, std::string_view b) {
   if (a.size() != b.size()) return false;
   for (std::size_t i = 0; i < a.size(); ++i)
@@ -26,12 +29,14 @@ bool EqualNoCase(std::string_view a, std::string_view b) {
   return true;
 }
 
+// The name with every backslash as '/'.
 std::string Slashes(std::string_view name) {
   std::string path(name);
   std::replace(path.begin(), path.end(), '\\', '/');
   return path;
 }
 
+// An entry of any kind has this path (a dangling link counts).
 bool Exists(const std::string& path) {
   struct stat info{};
   return lstat(path.c_str(), &info) == 0;
@@ -70,6 +75,8 @@ bool MatchPart(std::string_view pattern, std::string_view name) {
   return n == name.size();
 }
 
+// DOS wildcard match of a whole name, name part and extension apart; a
+// pattern without a dot matches only names without an extension.
 bool MatchDos(std::string_view pattern, std::string_view name) {
   auto split = [](std::string_view text) {
     std::size_t dot = text.rfind('.');

@@ -29,15 +29,18 @@ bool LocaleIsUtf8() {
   return false;
 }
 
+// The same device or file (device, inode and device number of a special file).
 bool SameFile(const struct stat& a, const struct stat& b) {
   return a.st_dev == b.st_dev && a.st_ino == b.st_ino && a.st_rdev == b.st_rdev;
 }
 
+// Two descriptors lead to the same device or file.
 bool SameFile(int a, int b) {
   struct stat sa {}, sb {};
   return fstat(a, &sa) == 0 && fstat(b, &sb) == 0 && SameFile(sa, sb);
 }
 
+// A descriptor and a path lead to the same device or file.
 bool SameFile(int fd, const std::string& path) {
   struct stat sa {}, sb {};
   return fstat(fd, &sa) == 0 && stat(path.c_str(), &sb) == 0 && SameFile(sa, sb);
@@ -46,6 +49,7 @@ bool SameFile(int fd, const std::string& path) {
 // A terminal device of our own, in raw mode until Restore.
 class TtyTerminal : public LocalTerminal {
  public:
+  // Takes the terminal over in raw mode, its settings kept for Restore.
   explicit TtyTerminal(int fd) : fd_(fd), utf8_(LocaleIsUtf8()) {
     if (tcgetattr(fd_, &saved_) != 0) return;
     have_saved_ = true;
@@ -60,6 +64,7 @@ class TtyTerminal : public LocalTerminal {
     raw.c_cc[VTIME] = 0;
     tcsetattr(fd_, TCSANOW, &raw);
   }
+  // The terminal is given back however the door ends.
   ~TtyTerminal() override { Restore(); }
 
   // A terminal that went away loses what is drawn; the door goes on.
