@@ -7,14 +7,12 @@
 #include "console/comm_port.h"
 #include "console/local_screen.h"
 #include "platform/clock.h"
+#include "platform/connection.h"
 #include "platform/files.h"
 #include "platform/signals.h"
 #include "platform/terminal.h"
 
 namespace {
-constexpr int kStandardOutput = 1;
-// MX_COMM for a serial device or pty named by its path.
-constexpr std::string_view kSerialPrefix = "serial:";
 // Below the door's 25 rows, so the shell's prompt does not land inside them.
 constexpr char kLeaveScreen[] = "\x1b[0m\x1b[25;1H\r\n";
 }  // namespace
@@ -29,10 +27,8 @@ void StartConsole() {
   // BBS ends the door through its exit path, also in local mode.
   InstallSignalHandlers();
   std::string screen = GetEnv("MX_SCREEN").value_or("");
-  std::string comm = GetEnv("MX_COMM").value_or("");
-  int caller_fd = comm == "stdio" ? kStandardOutput : -1;
-  std::string caller_path = comm.starts_with(kSerialPrefix) ? comm.substr(kSerialPrefix.size()) : "";
-  UseLocalTerminal(OpenLocalTerminal(screen, caller_fd, caller_path));
+  CallerDevice caller = CallerDeviceOf(GetEnv("MX_COMM").value_or(""));
+  UseLocalTerminal(OpenLocalTerminal(screen, caller.fd, caller.path));
   ForgetDrawnScreen();
   SetBeforeBlockHook(ConsoleBeforeBlock);
 }

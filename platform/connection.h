@@ -33,6 +33,15 @@ class Connection {
   virtual void Release() = 0;
 };
 
+// Where the caller's side of an MX_COMM value lies, so that the sysop's
+// screen is kept off it: the descriptor the door writes to for "stdio", the
+// device of "serial:PATH"; -1 and empty for the other forms.
+struct CallerDevice {
+  int fd = -1;
+  std::string path;
+};
+CallerDevice CallerDeviceOf(std::string_view setting);
+
 // Opens the connection an MX_COMM value names; an empty value is the serial
 // device /dev/ttyS<comm_port>. Null with *error set when it cannot be opened.
 std::unique_ptr<Connection> OpenConnection(std::string_view setting, int comm_port,

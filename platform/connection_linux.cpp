@@ -36,6 +36,12 @@ constexpr unsigned kEndingFlushLimitMs = 2000;
 constexpr unsigned kReleaseFlushLimitMs = 5000;
 constexpr int kConnectTimeoutMs = 10000;
 
+// The forms of an MX_COMM value.
+constexpr std::string_view kStdioSetting = "stdio";
+constexpr std::string_view kSerialPrefix = "serial:";
+constexpr std::string_view kSocketPrefix = "socket:";
+constexpr std::string_view kTcpPrefix = "tcp:";
+
 // A clock for time-outs that needs no system call (vDSO) and never jumps.
 std::int64_t MonotonicMs() {
   timespec now{};
@@ -419,13 +425,23 @@ std::unique_ptr<Connection> OpenTcp(std::string_view target, bool telnet, std::s
   return connection;
 }
 
+// The device path of a "serial:PATH" value; empty for any other.
+std::string_view SerialPath(std::string_view setting) {
+  return setting.starts_with(kSerialPrefix) ? setting.substr(kSerialPrefix.size()) : std::string_view();
+}
+
 }  // namespace
+
+CallerDevice CallerDeviceOf(std::string_view setting) {
+  if (setting == kStdioSetting) return CallerDevice{STDOUT_FILENO, ""};
+  return CallerDevice{-1, std::string(SerialPath(setting))};
+}
 
 std::unique_ptr<Connection> OpenConnection(std::string_view setting, int comm_port, bool telnet, std::string* error) {
   if (setting.empty()) return OpenSerial("/dev/ttyS" + std::to_string(comm_port), telnet, error);
-  if (setting == "stdio") return OpenStdio(telnet, error);
-  if (setting.starts_with("serial:") && setting.size() > 7) return OpenSerial(std::string(setting.substr(7)), telnet, error);
-  if (setting.starts_with("socket:")) return OpenInheritedSocket(setting.substr(7), telnet, error);
-  if (setting.starts_with("tcp:")) return OpenTcp(setting.substr(4), telnet, error);
+  if (setting == kStdioSetting) return OpenStdio(telnet, error);
+  if (!SerialPath(setting).empty()) return OpenSerial(std::string(SerialPath(setting)), telnet, error);
+  if (setting.starts_with(kSocketPrefix)) return OpenInheritedSocket(setting.substr(kSocketPrefix.size()), telnet, error);
+  if (setting.starts_with(kTcpPrefix)) return OpenTcp(setting.substr(kTcpPrefix.size()), telnet, error);
   return Fail(error, "MX_COMM: unknown connection " + std::string(setting));
 }

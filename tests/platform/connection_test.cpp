@@ -311,4 +311,27 @@ TEST(OpenConnection, RefusesWhatCannotBeOpened) {
   close(pipe_fds[1]);
 }
 
+// The sysop's screen is kept off the caller's side: standard output for
+// stdio, the named device for serial; the other forms name no local device.
+TEST(CallerDevice, TheCallersSideOfEachSetting) {
+  const struct {
+    std::string_view setting;
+    int fd;
+    std::string path;
+  } cases[] = {
+      {"stdio", STDOUT_FILENO, ""},
+      {"serial:/dev/pts/7", -1, "/dev/pts/7"},
+      {"serial:", -1, ""},
+      {"socket:5", -1, ""},
+      {"tcp:127.0.0.1:23", -1, ""},
+      {"", -1, ""},
+      {"STDIO", -1, ""},
+  };
+  for (const auto& c : cases) {
+    CallerDevice device = CallerDeviceOf(c.setting);
+    EXPECT_EQ(device.fd, c.fd) << c.setting;
+    EXPECT_EQ(device.path, c.path) << c.setting;
+  }
+}
+
 }  // namespace
