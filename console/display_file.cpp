@@ -27,6 +27,8 @@ constexpr char kEscape = 0x1B;
 constexpr char kEnter = 0x0D;
 constexpr std::string_view kLineEnd = "\r\n";
 constexpr std::size_t kReadBuffer = 4096;
+// "Cannot Find ExitInfo.Bbs".
+constexpr std::uint8_t kNoExitInfoExit = 5;
 // Lines longer than this are shown in pieces, the line end after the last.
 constexpr std::size_t kLongestLine = 65536;
 
@@ -282,30 +284,26 @@ void ShowLine(std::string_view line, bool ends_line) {
   }
 }
 
+// A name inside a directory, its separator added unless it ends in one; an
+// empty directory leaves the name as it is.
+Text InDirectory(std::string_view directory, std::string_view name) {
+  Text full(directory);
+  if (!full.empty() && full.back() != '/' && full.back() != '\\') full += '/';
+  full += name;
+  return full;
+}
+
 // EXITINFO.BBS of the drop-file directory into the session; the door ends
 // when it is missing.
 void ReadExitInfo() {
-  Text name = Session.ExitPath;
-  if (!name.empty() && name.back() != '/' && name.back() != '\\') name += '/';
-  name += "exitinfo.bbs";
-  if (!FileExists(name)) EndDoor(5);
+  Text name = InDirectory(Session.ExitPath, "exitinfo.bbs");
+  if (!FileExists(name)) EndDoor(kNoExitInfoExit);
   File file;
   IoCheck(file.Open(name, File::Mode::ReadWrite));
   std::size_t got = 0;
   IoCheck(file.ReadAt(0, Session.ExitInfoRecord.data(), Session.ExitInfoRecord.size(), &got));
   if (got < Session.ExitInfoRecord.size()) RunError(100);
   IoCheck(file.Close());
-}
-
-// The full name: the directory with its separator in front, all upper case.
-Text DisplayFileName(std::string_view name, std::string_view directory) {
-  Text full;
-  if (!directory.empty()) {
-    full = directory;
-    if (full.back() != '/' && full.back() != '\\') full += '/';
-  }
-  full += name;
-  return UpperCase(full);
 }
 
 // The status rows drawn again while they are on.
@@ -318,7 +316,7 @@ void RedrawStatusLine() {
 void ShowFile(std::string_view Name, std::string_view Directory) {
   RedrawStatusLine();
   if (Session.UseExitInfo) ReadExitInfo();
-  const Text name = DisplayFileName(Name, Directory);
+  const Text name = UpperCase(InDirectory(Directory, Name));
   File file;
   if (file.Open(name, File::Mode::Read) != 0) {
     DoorWrite(0, 1, 0, "ShowFile Error: missing file: ");
