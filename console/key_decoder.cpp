@@ -27,7 +27,7 @@ constexpr KeySequence kKeySequences[] = {
     // Insert, Delete, Page Up, Page Down.
     {"\x1b[2~", 0x52}, {"\x1b[3~", 0x53}, {"\x1b[5~", 0x49}, {"\x1b[6~", 0x51},
     // Alt-D: ESC prefix (either case), or the meta bit on d.
-    {"\x1b" "d", 0x20}, {"\x1b" "D", 0x20}, {"\xe4", 0x20},
+    {"\x1b" "d", kScanAltD}, {"\x1b" "D", kScanAltD}, {"\xe4", kScanAltD},
     // Ctrl-@ sends NUL; on DOS it was the extended key 03h.
     {std::string_view("\0", 1), 0x03},
 };

@@ -17,6 +17,7 @@ namespace {
 constexpr std::uint8_t kCarrierLostExit = 1;
 constexpr std::uint8_t kTimeLimitExit = 2;
 constexpr std::uint8_t kInactivityExit = 3;
+constexpr std::uint8_t kCtrlBreakExit = 255;
 constexpr unsigned kFiveSecondsMs = 5000;
 constexpr char kBell = '\x07';
 
@@ -30,7 +31,7 @@ struct SignalEnding {
 constexpr SignalEnding kSignalEndings[] = {
     {HangupSignal, true, kCarrierLostExit},
     {TerminateSignal, false, kCarrierLostExit},
-    {InterruptSignal, false, 255},
+    {InterruptSignal, false, kCtrlBreakExit},
 };
 
 // A signal that has arrived ends the door through the single exit path.
@@ -76,7 +77,7 @@ void ToggleSnoop(std::uint8_t) {
 }
 
 constexpr SysopKey kSysopKeys[] = {
-    {0x3B, ShowPage}, {0x3C, ShowPage}, {0x3D, ShowPage}, {0x3E, ShowPage}, {0x3F, ShowPage},
+    {kScanF1, ShowPage}, {0x3C, ShowPage}, {0x3D, ShowPage}, {0x3E, ShowPage}, {0x3F, ShowPage},
     {0x40, ShowPage}, {0x41, ShowPage}, {0x42, ShowPage}, {0x43, ShowPage}, {kScanF10, ShowPage},
     {kScanAltD, ToggleSnoop},
 };
