@@ -3,7 +3,6 @@
 #include "console/comm_port.h"
 
 #include <fcntl.h>
-#include <poll.h>
 #include <stdlib.h>
 #include <sys/socket.h>
 #include <termios.h>
@@ -18,21 +17,9 @@
 #include "console/key_input.h"
 #include "session/door_exit.h"
 #include "tests/support/console_harness.h"
+#include "tests/support/peer_bytes.h"
 
 namespace {
-
-std::string ReadBytes(int fd, std::size_t count) {
-  std::string got;
-  char buffer[256];
-  while (got.size() < count) {
-    pollfd polled{fd, POLLIN, 0};
-    if (poll(&polled, 1, 2000) <= 0) break;
-    ssize_t n = read(fd, buffer, std::min(sizeof buffer, count - got.size()));
-    if (n <= 0) break;
-    got.append(buffer, static_cast<std::size_t>(n));
-  }
-  return got;
-}
 
 class CommPortTest : public ConsoleTest {
  protected:

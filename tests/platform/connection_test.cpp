@@ -16,6 +16,8 @@
 #include <string>
 #include <thread>
 
+#include "tests/support/peer_bytes.h"
+
 namespace {
 
 struct SocketPair {
@@ -37,20 +39,6 @@ struct SocketPair {
   }
   std::string Setting() const { return "socket:" + std::to_string(door); }
 };
-
-// Reads from fd until count bytes have come or a read waits 2 s in vain.
-std::string ReadBytes(int fd, std::size_t count) {
-  std::string got;
-  char buffer[4096];
-  while (got.size() < count) {
-    pollfd polled{fd, POLLIN, 0};
-    if (poll(&polled, 1, 2000) <= 0) break;
-    ssize_t n = read(fd, buffer, std::min(sizeof buffer, count - got.size()));
-    if (n <= 0) break;
-    got.append(buffer, static_cast<std::size_t>(n));
-  }
-  return got;
-}
 
 void WriteBytes(int fd, std::string_view bytes) {
   ASSERT_EQ(write(fd, bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size()));
