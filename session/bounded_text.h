@@ -4,6 +4,7 @@
 #pragma once
 
 #include <compare>
+#include <concepts>
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -58,10 +59,17 @@ class BoundedText {
   }
   void clear() { value_.clear(); }
 
-  // Compared as byte strings with any text, bounded or not.
-  friend bool operator==(const BoundedText& a, std::string_view b) { return a.view() == b; }
-  friend std::strong_ordering operator<=>(const BoundedText& a, std::string_view b) {
-    return a.view().compare(b) <=> 0;
+  // Compared as byte strings with any text, bounded or not. One template
+  // takes every kind of operand exactly, so no comparison is ambiguous.
+  template <typename Other>
+    requires std::convertible_to<const Other&, std::string_view>
+  friend bool operator==(const BoundedText& a, const Other& b) {
+    return a.view() == std::string_view(b);
+  }
+  template <typename Other>
+    requires std::convertible_to<const Other&, std::string_view>
+  friend std::strong_ordering operator<=>(const BoundedText& a, const Other& b) {
+    return a.view().compare(std::string_view(b)) <=> 0;
   }
 
  private:
