@@ -2,8 +2,8 @@
 // back, and pending output is drawn out before every blocking wait.
 #pragma once
 
-// Opens the local terminal MX_SCREEN names (standard output is not used when
-// MX_COMM is "stdio": it is the caller's) and installs the before-block hook.
+// Opens the local terminal MX_SCREEN names (never the caller's side that
+// MX_COMM names, stdio or a serial device) and installs the before-block hook.
 void StartConsole();
 // Last output drawn out, the terminal given back with its old settings.
 void StopConsole();
