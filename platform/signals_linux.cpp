@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <iterator>
 
 namespace {
 
@@ -17,7 +18,7 @@ int wake_pipe[2] = {-1, -1};
 
 // The request bit of a signal; 0 for any other.
 int BitOf(int signal_number) {
-  for (int i = 0; i < 3; ++i)
+  for (std::size_t i = 0; i < std::size(kRequestSignals); ++i)
     if (kRequestSignals[i] == signal_number) return 1 << i;
   return 0;
 }
@@ -68,7 +69,7 @@ int TakePendingSignal() {
   sigprocmask(SIG_BLOCK, &held, &previous);
   DrainWakePipe();
   int taken = 0;
-  for (int i = 0; i < 3 && taken == 0; ++i) {
+  for (std::size_t i = 0; i < std::size(kRequestSignals) && taken == 0; ++i) {
     if (pending_bits & (1 << i)) {
       pending_bits = pending_bits & ~(1 << i);
       taken = kRequestSignals[i];
