@@ -147,7 +147,7 @@ char LocalReadKey() {
   }
   if (terminal == nullptr && !LocalKeyPressed()) return '\0';
   while (!LocalKeyPressed()) {
-    int fd = terminal != nullptr ? terminal->InputDescriptor() : -1;
+    int fd = terminal->InputDescriptor();
     BeforeBlock();
     TheClock().WaitReadable(std::span<const int>(&fd, 1), 1000);
   }
