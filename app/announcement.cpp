@@ -3,6 +3,7 @@
 #include <optional>
 
 #include "app/bbs_list.h"
+#include "app/config.h"
 #include "msgbase/post_msg.h"
 #include "platform/files.h"
 #include "session/door_exit.h"
@@ -13,7 +14,6 @@ std::uint16_t AnnouncementResult = 0;
 
 namespace {
 
-constexpr std::string_view kConfigFile = "VANTRELL.CFG";
 constexpr std::size_t kSettingLines = 3;
 constexpr std::size_t kTemplateLines = 210;
 constexpr char kQuote = '"';

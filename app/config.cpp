@@ -31,7 +31,7 @@ Text NextValue(std::string_view contents, std::size_t* position) {
 // first three lines of VANTRELL.CFG.
 void ReadConfig() {
   std::string contents;
-  IoCheck(ReadWholeFile("VANTRELL.CFG", &contents));
+  IoCheck(ReadWholeFile(kConfigFile, &contents));
   std::size_t position = 0;
   Text board = NextValue(contents, &position);
   Text exit_path = NextValue(contents, &position);
