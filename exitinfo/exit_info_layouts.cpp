@@ -7,7 +7,7 @@
 #include "session/byte_image.h"
 
 const std::array<LayoutInfo, kLayoutCount> kLayouts = {{
-    {ExitInfoLayout::RA200, BbsType::RA200, 2363, "RA 2.00", "", "", "", "",
+    {ExitInfoLayout::RA200, BbsType::RA200, kExitInfoRA200Size, "RA 2.00", "", "", "", "",
      "RA V2.00 Exitinfo.bbs - No Change Required", "Setting RA200 to TRUE", "", -1},
     {ExitInfoLayout::RA110, BbsType::RA110, 1493, "RA 1.10", "EXITINFO.110", "Exitinfo.110",
      "ExitInfo.110", "", "RA V1.10 Exitinfo.bbs found - Converting to RA 2.00", "",
