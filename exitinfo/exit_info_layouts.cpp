@@ -5,6 +5,7 @@
 
 #include "exitinfo/convert_exit_info.h"
 #include "session/byte_image.h"
+#include "session/text_helpers.h"
 
 const std::array<LayoutInfo, kLayoutCount> kLayouts = {{
     {ExitInfoLayout::RA200, BbsType::RA200, kExitInfoRA200Size, "RA 2.00", "", "", "", "",
@@ -266,12 +267,6 @@ int IntegerValue(std::string_view text) {
   return negative ? -value : value;
 }
 
-// A month or day with a leading "0" when it has one digit.
-std::string TwoDigits(unsigned value) {
-  std::string text = std::to_string(value);
-  return text.size() < 2 ? "0" + text : text;
-}
-
 }  // namespace
 
 ByteRange Ra200Range(const FieldRow& row) {
@@ -292,11 +287,11 @@ ByteRange ForeignRange(const FieldRow& row, ExitInfoLayout layout) {
 }
 
 std::string BirthDateText(std::uint32_t packed) {
-  unsigned date = packed >> 16;
-  unsigned year = (date >> 9) + 1980;
-  unsigned month = (date >> 5) & 15;
-  unsigned day = date & 31;
-  return TwoDigits(month) + "-" + TwoDigits(day) + "-" + std::to_string(year).substr(2, 2);
+  const int date = static_cast<int>(packed >> 16);
+  const int year = (date >> 9) + 1980;
+  const int month = (date >> 5) & 15;
+  const int day = date & 31;
+  return (TwoDigits(month) + "-" + TwoDigits(day) + "-" + TwoDigits(year)).str();
 }
 
 std::uint32_t PackedBirthDate(std::string_view text) {

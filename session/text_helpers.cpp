@@ -42,13 +42,13 @@ constexpr std::array<std::uint8_t, 256> BuildCaseMap(const CaseMapping (&table)[
 constexpr auto kUpperMap = BuildCaseMap(kUpperTable, 'a', 'z', 'A' - 'a');
 constexpr auto kLowerMap = BuildCaseMap(kLowerTable, 'A', 'Z', 'a' - 'A');
 
+}  // namespace
+
 Text TwoDigits(int value) {
   char buffer[8];
   std::snprintf(buffer, sizeof buffer, "%02d", value % 100);
   return Text(buffer);
 }
-
-}  // namespace
 
 Text NumToText(std::int32_t value) { return Text(std::to_string(value)); }
 

@@ -23,6 +23,8 @@ Text RepeatChar(std::int16_t count, char c);
 Text LeftText(std::string_view text, std::int16_t count);
 Text FirstWords(std::string_view text, std::int16_t count);
 
+// The last two decimal digits of a value from 0 up, with a leading zero.
+Text TwoDigits(int value);
 // Clock texts: MM-DD-YY, HH:MM:SS and HH:MM:SS.hh.
 Text DateString();
 Text TimeString();
