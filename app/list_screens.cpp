@@ -18,7 +18,6 @@ constexpr std::string_view kTitle = " Vantrell 2.0 - the shared BBS list of this
 constexpr std::string_view kColumnHeader = "Name of BBS          Number        BBS Software     Modem Speed";
 constexpr std::string_view kPausePrompt = "Press <ENTER> to continue";
 constexpr int kPauseColumn = 28;
-constexpr int kResultsColumn = 10;
 constexpr int kLastPageRow = 20;
 
 // Where the four fields of a results row start.
@@ -27,7 +26,7 @@ struct ResultColumn {
   std::string_view (*field)(const BbsEntry&);
 };
 constexpr ResultColumn kResultColumns[] = {
-    {10, [](const BbsEntry& e) { return e.Name.view(); }},
+    {kResultsColumn, [](const BbsEntry& e) { return e.Name.view(); }},
     {31, [](const BbsEntry& e) { return e.PhoneNum.view(); }},
     {45, [](const BbsEntry& e) { return e.Software.view(); }},
     {62, [](const BbsEntry& e) { return e.Speed.view(); }},

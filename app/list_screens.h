@@ -23,6 +23,8 @@ void ShowResultRow(const BbsEntry& entry);
 // given, or with 0 on the row the blank line left the cursor on.
 void PauseForKey(std::uint8_t blank_line_foreground, int row = 0);
 
-// The rows a results page holds.
+// The rows a results page holds, the first of them, and the column the
+// header and the names start in.
 inline constexpr int kResultsPerPage = 12;
 inline constexpr int kFirstResultRow = 6;
+inline constexpr int kResultsColumn = 10;

@@ -76,7 +76,7 @@ Text AskSearchText(const SearchField& field) {
 // Blanks the page and goes to its first row.
 void StartResultsPage() {
   ClearResultsPage();
-  DoorGotoXY(kFirstResultRow, 10);
+  DoorGotoXY(kFirstResultRow, kResultsColumn);
 }
 
 }  // namespace

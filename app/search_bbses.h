@@ -3,8 +3,6 @@
 
 #include <string_view>
 
-struct BbsEntry;
-
 void SearchBbses();
 // The match rule: the field begins with text, without regard to case.
 bool FieldBeginsWith(std::string_view field, std::string_view text);
