@@ -334,7 +334,6 @@ Step Posting::AppendText() {
     if (Step failed = Failed(txt_.Write(block), " Writing MsgTxt(1)", kTxtFailed)) return failed;
     ++blocks;
   }
-  PostHeader.MsgNum = high_msg_;
   PostHeader.StartBlock = static_cast<std::uint16_t>(txt_.Position() - blocks);
   PostHeader.NumBlocks = blocks;
   return std::nullopt;
