@@ -50,11 +50,6 @@ std::int64_t FileSizeOf(std::string_view name) {
   return size < 0 ? 0 : size;
 }
 
-// A removal that fails is not reported.
-void DeleteIfExists(std::string_view name) {
-  if (FileExists(name)) RemoveFile(name);
-}
-
 bool EnvironmentSet(std::string_view name) {
   std::optional<std::string> value = GetEnv(name);
   return value.has_value() && !value->empty();
@@ -150,7 +145,8 @@ void ConvertBack(const LayoutInfo& info) {
   ReplaceExitInfo(replacement, foreign);
   Text backup_test = ExitFile(info.backup_test);
   ExitInfoLog("Deleting " + backup_test);
-  DeleteIfExists(backup_test.view());
+  // A backup that is already gone, or cannot be removed, is not reported.
+  RemoveFile(backup_test.view());
   ExitInfoLog("Finished");
 }
 
