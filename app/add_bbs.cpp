@@ -38,9 +38,13 @@ constexpr int kPhoneRow = 7;
 constexpr std::string_view kPhoneLabel = "BBS Number:  ";
 constexpr int kPhoneLength = 13;
 
-// The description lines: heading, then two framed lines of 60.
+// The description lines: the heading, then a framed line of 60 on each row
+// under it.
 constexpr int kDescriptionLength = 60;
+constexpr int kDescriptionHeadingRow = 12;
 constexpr std::string_view kDescriptionHeading = "Enter two lines of description";
+constexpr BoundedText<kDescriptionLength> BbsEntry::*kDescriptionLines[] = {&BbsEntry::Description1,
+                                                                            &BbsEntry::Description2};
 
 // The attribute row: label column, label, and the attribute it sets.
 struct AttributeChoice {
@@ -89,16 +93,16 @@ void AskPhone(BbsEntry& entry) {
 }
 
 void AskDescriptions(BbsEntry& entry) {
-  DoorGotoXY(12, kLabelColumn);
+  DoorGotoXY(kDescriptionHeadingRow, kLabelColumn);
   DoorWriteLn(0, 15, 0, kDescriptionHeading);
-  DoorGotoXY(13, kLabelColumn);
-  DoorWriteLn(0, 7, 0, FieldFrame(kDescriptionLength));
-  SelectInputAt(13, kLabelColumn + 1);
-  ReadFormField(entry.Description1, kDescriptionLength);
-  DoorGotoXY(14, kLabelColumn);
-  DoorWriteLn(0, 7, 0, FieldFrame(kDescriptionLength));
-  SelectInputAt(14, kLabelColumn + 1);
-  ReadFormField(entry.Description2, kDescriptionLength);
+  int row = kDescriptionHeadingRow;
+  for (BoundedText<kDescriptionLength> BbsEntry::*line : kDescriptionLines) {
+    ++row;
+    DoorGotoXY(row, kLabelColumn);
+    DoorWriteLn(0, 7, 0, FieldFrame(kDescriptionLength));
+    SelectInputAt(row, kLabelColumn + 1);
+    ReadFormField(entry.*line, kDescriptionLength);
+  }
 }
 
 // Keys, upper-cased, until one of the wanted ones; it is not echoed.
