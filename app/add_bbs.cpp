@@ -15,6 +15,7 @@ constexpr char kVerticalBar = static_cast<char>(0xB3);
 constexpr int kLabelColumn = 5;
 constexpr int kFrameColumn = 18;
 
+// The rule of the fields that must not be left empty.
 bool NotEmpty(std::string_view text) { return !text.empty(); }
 
 // A one-line field of the form: label, frame and input on one row.
@@ -81,6 +82,7 @@ void AskField(const FormField& field, BbsEntry& entry) {
   } while (!field.accepted(answer));
 }
 
+// Label, frame and the number, the frame's right bar drawn again after it.
 void AskPhone(BbsEntry& entry) {
   do {
     DrawLabelAndFrame(kPhoneRow, kPhoneLabel, kPhoneLength);
@@ -92,6 +94,7 @@ void AskPhone(BbsEntry& entry) {
   } while (entry.PhoneNum.size() != 12);
 }
 
+// The heading and the two description lines, each read once.
 void AskDescriptions(BbsEntry& entry) {
   DoorGotoXY(kDescriptionHeadingRow, kLabelColumn);
   DoorWriteLn(0, 15, 0, kDescriptionHeading);
@@ -113,6 +116,7 @@ char KeyAmong(std::string_view wanted) {
   }
 }
 
+// Y or N for each attribute, asked in its place on the attribute row.
 void AskAttributes(BbsEntry& entry) {
   for (const AttributeChoice& choice : kAttributeChoices) {
     DoorGotoXY(kAttributeRow, choice.column);

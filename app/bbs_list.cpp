@@ -81,6 +81,7 @@ BbsEntry ParseLine(std::string_view line) {
   return entry;
 }
 
+// The letter that stands for an attribute in the file.
 char Letter(bool attribute) { return attribute ? 'Y' : 'N'; }
 
 // The directory part of a path, '/' included; empty for a bare name.

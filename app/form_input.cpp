@@ -21,6 +21,7 @@ void WriteInCurrentColour(std::string_view text) {
   DoorWrite(Console.CurrentBackground, Console.CurrentForeground, Console.CurrentBlink, text);
 }
 
+// The status rows drawn again, when they are shown.
 void RedrawStatusLine() {
   if (Session.StatusLineOn) DrawStatusLine();
 }

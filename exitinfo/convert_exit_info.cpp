@@ -22,6 +22,7 @@ constexpr int kReadPastEnd = 100;
 // The layout this run converted to RA 2.00; the only one converted back.
 std::optional<ExitInfoLayout> converted_layout;
 
+// The byte table of the reflected CRC-32 polynomial EDB88320h.
 constexpr std::array<std::uint32_t, 256> MakeCrcTable() {
   std::array<std::uint32_t, 256> table{};
   for (std::uint32_t n = 0; n < 256; ++n) {
@@ -33,6 +34,7 @@ constexpr std::array<std::uint32_t, 256> MakeCrcTable() {
 }
 constexpr std::array<std::uint32_t, 256> kCrcTable = MakeCrcTable();
 
+// A file in the drop-file directory.
 Text ExitFile(std::string_view name) { return Session.ExitPath + name; }
 
 // Logs the failure and ends the door with exit code 5.
@@ -41,15 +43,18 @@ Text ExitFile(std::string_view name) { return Session.ExitPath + name; }
   EndDoor(5);
 }
 
+// "Error " + number + the words + the name + the suffix, as the log gives it.
 Text ErrorText(int error, std::string_view words, std::string_view name, std::string_view suffix = "") {
   return Text("Error ") + NumToText(error) + words + name + suffix;
 }
 
+// The size of a file; 0 when it cannot be measured.
 std::int64_t FileSizeOf(std::string_view name) {
   std::int64_t size = SizeOfFile(name);
   return size < 0 ? 0 : size;
 }
 
+// True when the environment variable is set and not empty.
 bool EnvironmentSet(std::string_view name) {
   std::optional<std::string> value = GetEnv(name);
   return value.has_value() && !value->empty();

@@ -45,14 +45,17 @@ constexpr ForeignPlace At(std::uint16_t offset) { return {Rule::Carried, offset,
 constexpr ForeignPlace Z(std::uint16_t offset, std::uint8_t width) {
   return {Rule::Carried, offset, width, 0};
 }
+// A narrower integer, widened with sign extension.
 constexpr ForeignPlace S(std::uint16_t offset, std::uint8_t width) {
   return {Rule::SignExtended, offset, width, 0};
 }
 // A text with a smaller maximum than in RA 2.00.
 constexpr ForeignPlace Short(std::uint16_t offset, std::uint8_t max) { return Z(offset, max); }
+// A list with its own number of entries.
 constexpr ForeignPlace List(std::uint16_t offset, std::uint8_t count) {
   return {Rule::Carried, offset, 0, count};
 }
+// The text[15] password whose CRC RA 2.00 keeps.
 constexpr ForeignPlace Crc(std::uint16_t offset) { return {Rule::PasswordCrc, offset, 15, 0}; }
 
 }  // namespace

@@ -72,11 +72,13 @@ static_assert(static_cast<std::size_t>(HdrField::Subject) + 1 == std::size(kMsgH
 static_assert(static_cast<std::size_t>(TxtField::Characters) + 1 == std::size(kMsgTxtFields));
 static_assert(static_cast<std::size_t>(ToIdxField::WhoTo) + 1 == std::size(kMsgToIdxFields));
 
+// The row of a table that a field enum names.
 template <typename Id, std::size_t N>
 const RecordField& Lookup(const RecordField (&fields)[N], Id id) {
   return fields[static_cast<std::size_t>(id)];
 }
 
+// Typed access to the header fields at their offsets in the table.
 std::uint16_t GetWord(std::span<const std::uint8_t> image, HdrField id) {
   return ReadU16(image, Field(id).offset);
 }

@@ -118,6 +118,7 @@ struct Refusal {
 };
 using Step = std::optional<Refusal>;
 
+// No refusal for 0; otherwise "Error " + number + suffix with the result code.
 Step Failed(int error, std::string_view suffix, std::uint16_t result) {
   if (error == 0) return std::nullopt;
   return Refusal{"Error " + NumToText(error) + suffix, result};
@@ -372,6 +373,7 @@ void Posting::CloseAll() {
   for (RecordFile* file : {&info_, &idx_, &hdr_, &txt_, &to_idx_}) IoCheck(file->Close());
 }
 
+// The hosts that keep a Hudson message base.
 bool IsHudsonHost(BbsType kind) { return IsRemoteAccessHost(kind) || IsQuickBbsHost(kind); }
 
 }  // namespace

@@ -10,6 +10,7 @@ ExitState Exit;
 namespace {
 void (*installed_exit_procedure)() = nullptr;
 
+// A run-time error that the language runtime raised, located here.
 void Failed(std::uint16_t number) {
   Exit.ExitCode = number;
   Exit.ErrorNumber = number;

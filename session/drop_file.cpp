@@ -69,6 +69,7 @@ const StyleLayout& LayoutFor(const Text& first_line) {
   return kLayouts[2];
 }
 
+// The 16-bit value of a number line; 0 when it is not a clean number.
 std::int16_t Number16(const Text& line) { return static_cast<std::int16_t>(ParseNumber(line.view(), 16).value); }
 
 // A port number n: 0 is a local call, otherwise COMn is FOSSIL port n - 1.

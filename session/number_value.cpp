@@ -2,6 +2,7 @@
 
 namespace {
 
+// The value of a hexadecimal digit in either case; -1 for any other character.
 int HexDigit(char c) {
   if (c >= '0' && c <= '9') return c - '0';
   if (c >= 'A' && c <= 'F') return c - 'A' + 10;
@@ -9,6 +10,7 @@ int HexDigit(char c) {
   return -1;
 }
 
+// A bad number with the 1-based place of the offending character.
 NumberValue Failure(std::size_t index) {
   return NumberValue{0, static_cast<std::uint16_t>(index + 1 > 0xFFFF ? 0xFFFF : index + 1)};
 }
