@@ -82,16 +82,15 @@ void AskField(const FormField& field, BbsEntry& entry) {
   } while (!field.accepted(answer));
 }
 
-// Label, frame and the number, the frame's right bar drawn again after it.
+// Label, frame and the number; PhoneField returns only once all ten digits
+// are typed, so it is never asked again.
 void AskPhone(BbsEntry& entry) {
-  do {
-    DrawLabelAndFrame(kPhoneRow, kPhoneLabel, kPhoneLength);
-    SelectInputAt(kPhoneRow, kFrameColumn + 1);
-    entry.PhoneNum = PhoneField();
-    // The field's closing blank has covered the frame's right bar.
-    DoorGotoXY(kPhoneRow, kFrameColumn + kPhoneLength + 1);
-    DoorWrite(0, 7, 0, std::string_view(&kVerticalBar, 1));
-  } while (entry.PhoneNum.size() != 12);
+  DrawLabelAndFrame(kPhoneRow, kPhoneLabel, kPhoneLength);
+  SelectInputAt(kPhoneRow, kFrameColumn + 1);
+  entry.PhoneNum = PhoneField();
+  // The field's closing blank has covered the frame's right bar.
+  DoorGotoXY(kPhoneRow, kFrameColumn + kPhoneLength + 1);
+  DoorWrite(0, 7, 0, std::string_view(&kVerticalBar, 1));
 }
 
 // The heading and the two description lines, each read once.
