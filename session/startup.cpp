@@ -34,10 +34,11 @@ constexpr int kColourTextMode = 3;
 constexpr unsigned kBannerPauseMs = 1000;
 constexpr unsigned kMessagePauseMs = 2000;
 
-// The environment variable, cut to at most max characters; empty when unset.
-std::string Environment(std::string_view name, std::size_t max) {
-  std::string value = GetEnv(name).value_or("");
-  return value.substr(0, std::min(value.size(), max));
+// The environment variable as a setting of at most N characters; empty when
+// unset.
+template <std::size_t N>
+BoundedText<N> Environment(std::string_view name) {
+  return BoundedText<N>(GetEnv(name).value_or(""));
 }
 
 // The defaults that hold before the kit itself runs: the helpers' state and
@@ -120,8 +121,8 @@ void GetThisNode(std::string_view argument) {
 void GetEnvironment() {
   if (UpperCase(GetEnv("MX_DEBUG").value_or("")).view() == "ON") Session.DebugOn = true;
   DebugLog("GetEnvironment Begin");
-  Session.OutputBuffers = UpperCase(Environment("OUTBUFF", 12)).view() == "ON";
-  std::string semaphore_dir = Environment("RASEM", 45);
+  Session.OutputBuffers = UpperCase(Environment<12>("OUTBUFF")) == "ON";
+  BoundedText<45> semaphore_dir = Environment<45>("RASEM");
   if (!semaphore_dir.empty()) CheckDirectory(semaphore_dir);
   DebugLog("GetEnvironment End");
 }
@@ -223,9 +224,9 @@ Text CheckDirectory(std::string_view dir) {
 Text GetSysDir() {
   bool remote_access = IsRemoteAccessHost(Session.HostKind);
   bool quick_bbs = IsQuickBbsHost(Session.HostKind);
-  std::string dir;
-  if (remote_access) dir = Environment("RA", 45);
-  if (quick_bbs) dir = Environment("QUICK", 45);
+  BoundedText<45> dir;
+  if (remote_access) dir = Environment<45>("RA");
+  if (quick_bbs) dir = Environment<45>("QUICK");
   if (dir.empty() && (remote_access || quick_bbs)) {
     DoorLocalWrite(0, 15, 0, std::string(1, kSquare) + " WARNING!  Environment Variable ");
     DoorLocalWrite(0, 14, 0, quick_bbs ? "QUICK " : "RA ");
