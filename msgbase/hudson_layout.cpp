@@ -78,25 +78,60 @@ const RecordField& Lookup(const RecordField (&fields)[N], Id id) {
   return fields[static_cast<std::size_t>(id)];
 }
 
-// Typed access to the header fields at their offsets in the table.
-std::uint16_t GetWord(std::span<const std::uint8_t> image, HdrField id) {
-  return ReadU16(image, Field(id).offset);
+// Where each MSGHDR.BBS field is kept in MsgHdrRecord, by the kind of value.
+struct WordMember {
+  HdrField id;
+  std::uint16_t MsgHdrRecord::*member;
+};
+struct ByteMember {
+  HdrField id;
+  std::uint8_t MsgHdrRecord::*member;
+};
+struct TextMember {
+  HdrField id;
+  std::string_view (*get)(const MsgHdrRecord& header);
+  void (*set)(MsgHdrRecord& header, std::string_view text);
+};
+
+constexpr WordMember kWordMembers[] = {
+    {HdrField::MsgNum, &MsgHdrRecord::MsgNum},         {HdrField::PrevReply, &MsgHdrRecord::PrevReply},
+    {HdrField::NextReply, &MsgHdrRecord::NextReply},   {HdrField::TimesRead, &MsgHdrRecord::TimesRead},
+    {HdrField::StartBlock, &MsgHdrRecord::StartBlock}, {HdrField::NumBlocks, &MsgHdrRecord::NumBlocks},
+    {HdrField::DestNet, &MsgHdrRecord::DestNet},       {HdrField::DestNode, &MsgHdrRecord::DestNode},
+    {HdrField::OrigNet, &MsgHdrRecord::OrigNet},       {HdrField::OrigNode, &MsgHdrRecord::OrigNode},
+    {HdrField::Cost, &MsgHdrRecord::Cost},
+};
+constexpr ByteMember kByteMembers[] = {
+    {HdrField::DestZone, &MsgHdrRecord::DestZone}, {HdrField::OrigZone, &MsgHdrRecord::OrigZone},
+    {HdrField::MsgAttr, &MsgHdrRecord::MsgAttr},   {HdrField::NetAttr, &MsgHdrRecord::NetAttr},
+    {HdrField::Board, &MsgHdrRecord::Board},
+};
+// The texts differ in their maximum, so each row reaches its member itself.
+template <auto Member>
+constexpr TextMember TextAt(HdrField id) {
+  return {id, [](const MsgHdrRecord& header) { return (header.*Member).view(); },
+          [](MsgHdrRecord& header, std::string_view text) { header.*Member = text; }};
 }
-std::uint8_t GetByte(std::span<const std::uint8_t> image, HdrField id) {
-  return ReadU8(image, Field(id).offset);
+constexpr TextMember kTextMembers[] = {
+    TextAt<&MsgHdrRecord::PostTime>(HdrField::PostTime), TextAt<&MsgHdrRecord::PostDate>(HdrField::PostDate),
+    TextAt<&MsgHdrRecord::WhoTo>(HdrField::WhoTo),       TextAt<&MsgHdrRecord::WhoFrom>(HdrField::WhoFrom),
+    TextAt<&MsgHdrRecord::Subject>(HdrField::Subject),
+};
+// Every header field is kept exactly once, in a member of its own kind.
+constexpr bool EveryHeaderFieldOnce() {
+  std::array<int, std::size(kMsgHdrFields)> seen{};
+  auto count = [&](HdrField id, FieldKind kind) {
+    const std::size_t row = static_cast<std::size_t>(id);
+    if (kMsgHdrFields[row].kind == kind) ++seen[row];
+  };
+  for (const WordMember& word : kWordMembers) count(word.id, FieldKind::Word);
+  for (const ByteMember& byte : kByteMembers) count(byte.id, FieldKind::Byte);
+  for (const TextMember& text : kTextMembers) count(text.id, FieldKind::PascalText);
+  for (int times : seen)
+    if (times != 1) return false;
+  return true;
 }
-std::string GetText(std::span<const std::uint8_t> image, HdrField id) {
-  return ReadPascalText(image, Field(id).offset, Field(id).size - 1);
-}
-void Put(std::span<std::uint8_t> image, HdrField id, std::uint16_t value) {
-  WriteU16(image, Field(id).offset, value);
-}
-void Put(std::span<std::uint8_t> image, HdrField id, std::uint8_t value) {
-  WriteU8(image, Field(id).offset, value);
-}
-void Put(std::span<std::uint8_t> image, HdrField id, std::string_view text) {
-  WritePascalText(image, Field(id).offset, Field(id).size - 1, text);
-}
+static_assert(EveryHeaderFieldOnce());
 
 }  // namespace
 
@@ -142,53 +177,23 @@ MsgIdxImage EncodeMsgIdx(std::uint16_t msg_num, std::uint8_t board) {
 
 MsgHdrImage EncodeMsgHdr(const MsgHdrRecord& header) {
   MsgHdrImage image{};
-  Put(image, HdrField::MsgNum, header.MsgNum);
-  Put(image, HdrField::PrevReply, header.PrevReply);
-  Put(image, HdrField::NextReply, header.NextReply);
-  Put(image, HdrField::TimesRead, header.TimesRead);
-  Put(image, HdrField::StartBlock, header.StartBlock);
-  Put(image, HdrField::NumBlocks, header.NumBlocks);
-  Put(image, HdrField::DestNet, header.DestNet);
-  Put(image, HdrField::DestNode, header.DestNode);
-  Put(image, HdrField::OrigNet, header.OrigNet);
-  Put(image, HdrField::OrigNode, header.OrigNode);
-  Put(image, HdrField::DestZone, header.DestZone);
-  Put(image, HdrField::OrigZone, header.OrigZone);
-  Put(image, HdrField::Cost, header.Cost);
-  Put(image, HdrField::MsgAttr, header.MsgAttr);
-  Put(image, HdrField::NetAttr, header.NetAttr);
-  Put(image, HdrField::Board, header.Board);
-  Put(image, HdrField::PostTime, header.PostTime.view());
-  Put(image, HdrField::PostDate, header.PostDate.view());
-  Put(image, HdrField::WhoTo, header.WhoTo.view());
-  Put(image, HdrField::WhoFrom, header.WhoFrom.view());
-  Put(image, HdrField::Subject, header.Subject.view());
+  for (const WordMember& word : kWordMembers) WriteU16(image, Field(word.id).offset, header.*word.member);
+  for (const ByteMember& byte : kByteMembers) WriteU8(image, Field(byte.id).offset, header.*byte.member);
+  for (const TextMember& text : kTextMembers) {
+    const RecordField& field = Field(text.id);
+    WritePascalText(image, field.offset, field.size - 1, text.get(header));
+  }
   return image;
 }
 
 MsgHdrRecord DecodeMsgHdr(std::span<const std::uint8_t> image) {
   MsgHdrRecord header;
-  header.MsgNum = GetWord(image, HdrField::MsgNum);
-  header.PrevReply = GetWord(image, HdrField::PrevReply);
-  header.NextReply = GetWord(image, HdrField::NextReply);
-  header.TimesRead = GetWord(image, HdrField::TimesRead);
-  header.StartBlock = GetWord(image, HdrField::StartBlock);
-  header.NumBlocks = GetWord(image, HdrField::NumBlocks);
-  header.DestNet = GetWord(image, HdrField::DestNet);
-  header.DestNode = GetWord(image, HdrField::DestNode);
-  header.OrigNet = GetWord(image, HdrField::OrigNet);
-  header.OrigNode = GetWord(image, HdrField::OrigNode);
-  header.DestZone = GetByte(image, HdrField::DestZone);
-  header.OrigZone = GetByte(image, HdrField::OrigZone);
-  header.Cost = GetWord(image, HdrField::Cost);
-  header.MsgAttr = GetByte(image, HdrField::MsgAttr);
-  header.NetAttr = GetByte(image, HdrField::NetAttr);
-  header.Board = GetByte(image, HdrField::Board);
-  header.PostTime = GetText(image, HdrField::PostTime);
-  header.PostDate = GetText(image, HdrField::PostDate);
-  header.WhoTo = GetText(image, HdrField::WhoTo);
-  header.WhoFrom = GetText(image, HdrField::WhoFrom);
-  header.Subject = GetText(image, HdrField::Subject);
+  for (const WordMember& word : kWordMembers) header.*word.member = ReadU16(image, Field(word.id).offset);
+  for (const ByteMember& byte : kByteMembers) header.*byte.member = ReadU8(image, Field(byte.id).offset);
+  for (const TextMember& text : kTextMembers) {
+    const RecordField& field = Field(text.id);
+    text.set(header, ReadPascalText(image, field.offset, field.size - 1));
+  }
   return header;
 }
 

@@ -30,6 +30,7 @@ struct MsgHdrRecord {
   BoundedText<35> WhoTo;
   BoundedText<35> WhoFrom;
   BoundedText<72> Subject;
+  friend bool operator==(const MsgHdrRecord&, const MsgHdrRecord&) = default;
 };
 
 extern MsgHdrRecord PostHeader;

@@ -83,6 +83,59 @@ TEST(HudsonLayout, HeaderImageIsLittleEndianWithLengthPrefixedTexts) {
   EXPECT_EQ(back.Subject.size(), 72u);
 }
 
+// Every value of a header goes to its own documented place and comes back
+// into its own member: a header with no two values alike.
+TEST(HudsonLayout, EachHeaderValueLiesInItsOwnField) {
+  MsgHdrRecord header;
+  header.MsgNum = 0x0101;
+  header.PrevReply = 0x0202;
+  header.NextReply = 0x0303;
+  header.TimesRead = 0x0404;
+  header.StartBlock = 0x0505;
+  header.NumBlocks = 0x0606;
+  header.DestNet = 0x0707;
+  header.DestNode = 0x0808;
+  header.OrigNet = 0x0909;
+  header.OrigNode = 0x0A0A;
+  header.DestZone = 0x0B;
+  header.OrigZone = 0x0C;
+  header.Cost = 0x0D0D;
+  header.MsgAttr = 0x0E;
+  header.NetAttr = 0x0F;
+  header.Board = 0x10;
+  header.PostTime = "12:34";
+  header.PostDate = "01-08-94";
+  header.WhoTo = "All";
+  header.WhoFrom = "Vantrell BBS-List";
+  header.Subject = "New BBS";
+  const MsgHdrImage image = EncodeMsgHdr(header);
+
+  struct Value {
+    std::size_t offset;
+    std::size_t width;
+    unsigned value;
+  };
+  for (const Value& v : {Value{0, 2, 0x0101}, {2, 2, 0x0202}, {4, 2, 0x0303}, {6, 2, 0x0404}, {8, 2, 0x0505},
+                         {10, 2, 0x0606}, {12, 2, 0x0707}, {14, 2, 0x0808}, {16, 2, 0x0909}, {18, 2, 0x0A0A},
+                         {20, 1, 0x0B}, {21, 1, 0x0C}, {22, 2, 0x0D0D}, {24, 1, 0x0E}, {25, 1, 0x0F},
+                         {26, 1, 0x10}}) {
+    unsigned stored = v.width == 1 ? image[v.offset] : image[v.offset] | (image[v.offset + 1] << 8);
+    EXPECT_EQ(stored, v.value) << "offset " << v.offset;
+  }
+  struct Words {
+    std::size_t offset;
+    std::string_view text;
+  };
+  for (const Words& w : {Words{27, "12:34"}, {33, "01-08-94"}, {42, "All"}, {78, "Vantrell BBS-List"},
+                         {114, "New BBS"}}) {
+    EXPECT_EQ(image[w.offset], w.text.size()) << "offset " << w.offset;
+    EXPECT_EQ(std::string(image.begin() + static_cast<std::ptrdiff_t>(w.offset) + 1,
+                          image.begin() + static_cast<std::ptrdiff_t>(w.offset + 1 + w.text.size())),
+              w.text);
+  }
+  EXPECT_EQ(DecodeMsgHdr(image), header);
+}
+
 TEST(HudsonLayout, BoardCountersStayInsideTheRecord) {
   MsgInfoImage info{};
   SetActiveMsgs(info, 1, 0x0102);
