@@ -178,8 +178,12 @@ TEST_P(DropFileLayouts, PutTheCallerOnTheLine) {
   node.Write("DOOR.SYS", GetParam().contents);
   DoorProcess door(node, CallerOptions(node));
   ASSERT_TRUE(EnterInColor(door));
-  EXPECT_NE(door.ReceivedText().find("Hello, Jane Caller - you have 59 minutes left today."), std::string::npos)
-      << Printable(door.ReceivedText().substr(0, 400));
+  // The first watch tick takes one of the 60 minutes; a minute boundary
+  // passed on the way to the menu takes another.
+  const std::string& text = door.ReceivedText();
+  EXPECT_TRUE(text.find("Hello, Jane Caller - you have 59 minutes left today.") != std::string::npos ||
+              text.find("Hello, Jane Caller - you have 58 minutes left today.") != std::string::npos)
+      << Printable(text.substr(0, 400));
   door.Send("q");
   EXPECT_EQ(door.WaitExit(), 0) << door.StandardError();
 }
