@@ -287,10 +287,7 @@ void ShowLine(std::string_view line, bool ends_line) {
 // A name inside a directory, its separator added unless it ends in one; an
 // empty directory leaves the name as it is.
 Text InDirectory(std::string_view directory, std::string_view name) {
-  Text full(directory);
-  if (!full.empty() && full.back() != '/' && full.back() != '\\') full += '/';
-  full += name;
-  return full;
+  return WithSeparator(directory) + name;
 }
 
 // EXITINFO.BBS of the drop-file directory into the session; the door ends

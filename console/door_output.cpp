@@ -9,6 +9,7 @@
 #include "console/local_screen.h"
 #include "console/pc_colors.h"
 #include "session/door_session.h"
+#include "session/text_helpers.h"
 
 namespace {
 constexpr char kEscape = '\x1B';
@@ -30,14 +31,6 @@ Text SgrSequence(int intensity, bool blink, int foreground, int background) {
   sequence += ";3" + std::to_string(AnsiColorMap[static_cast<std::size_t>(foreground & 15)]);
   sequence += ";4" + std::to_string(AnsiColorMap[static_cast<std::size_t>(background & 15)]) + "m";
   return Text(sequence);
-}
-
-// The value of one hexadecimal code character, -1 when it is none.
-int HexValue(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  return -1;
 }
 
 // The local half of output: escape sequences go to the interpreter, the rest
@@ -121,8 +114,8 @@ void DoorSetColor(std::uint8_t background, std::uint8_t foreground, std::uint8_t
 // A wrong digit or a code cut off at the end of the text is no code.
 bool ParseColorCode(std::string_view code, int* background, int* foreground) {
   if (code.size() < 2) return false;
-  *background = HexValue(code[0]);
-  *foreground = HexValue(code[1]);
+  *background = HexDigitValue(code[0]);
+  *foreground = HexDigitValue(code[1]);
   return *background >= 0 && *foreground >= 0;
 }
 

@@ -201,8 +201,7 @@ void DetectExitInfo(std::string_view name) {
 }
 
 void ConvertExitInfo() {
-  if (!Session.ExitPath.empty() && Session.ExitPath.back() != '/' && Session.ExitPath.back() != '\\')
-    Session.ExitPath += '/';
+  Session.ExitPath = WithSeparator(Session.ExitPath);
   ExitInfoLog("ExitInfo.BBS Conversion Routines");
   if (Session.ExitInfoConverted)
     ConvertAllBack();

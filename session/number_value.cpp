@@ -1,14 +1,8 @@
 #include "session/number_value.h"
 
-namespace {
+#include "session/text_helpers.h"
 
-// The value of a hexadecimal digit in either case; -1 for any other character.
-int HexDigit(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  return -1;
-}
+namespace {
 
 // A bad number with the 1-based place of the offending character.
 NumberValue Failure(std::size_t index) {
@@ -30,7 +24,7 @@ NumberValue ParseNumber(std::string_view text, int bits) {
 
   std::uint64_t magnitude = 0;
   for (; i < text.size(); ++i) {
-    int digit = hex ? HexDigit(text[i]) : (text[i] >= '0' && text[i] <= '9' ? text[i] - '0' : -1);
+    int digit = hex ? HexDigitValue(text[i]) : (text[i] >= '0' && text[i] <= '9' ? text[i] - '0' : -1);
     if (digit < 0) return Failure(i);
     magnitude = magnitude * (hex ? 16 : 10) + static_cast<std::uint64_t>(digit);
     std::uint64_t limit = hex ? hex_limit : static_cast<std::uint64_t>(highest) + (negative ? 1 : 0);

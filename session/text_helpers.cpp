@@ -132,6 +132,19 @@ Text FirstWords(std::string_view text, std::int16_t count) {
   return Text(result);
 }
 
+int HexDigitValue(char c) {
+  if (c >= '0' && c <= '9') return c - '0';
+  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+  return -1;
+}
+
+Text WithSeparator(std::string_view directory) {
+  Text full(directory);
+  if (!full.empty() && full.back() != '/' && full.back() != '\\') full += '/';
+  return full;
+}
+
 Text DateString() {
   TimeOfDay now = TheClock().Now();
   return TwoDigits(now.month) + "-" + TwoDigits(now.day) + "-" + TwoDigits(now.year % 100);

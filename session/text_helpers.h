@@ -23,6 +23,12 @@ Text RepeatChar(std::int16_t count, char c);
 Text LeftText(std::string_view text, std::int16_t count);
 Text FirstWords(std::string_view text, std::int16_t count);
 
+// The value of a hexadecimal digit in either case; -1 for any other character.
+int HexDigitValue(char c);
+// A directory with one trailing separator ('/' or '\\' already there counts);
+// an empty directory stays empty (the current directory).
+Text WithSeparator(std::string_view directory);
+
 // The last two decimal digits of a value from 0 up, with a leading zero.
 Text TwoDigits(int value);
 // Clock texts: MM-DD-YY, HH:MM:SS and HH:MM:SS.hh.
