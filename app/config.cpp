@@ -6,7 +6,7 @@
 #include "session/door_exit.h"
 #include "session/door_session.h"
 #include "session/number_value.h"
-#include "session/startup.h"
+#include "lifecycle/startup.h"
 
 namespace {
 

@@ -17,9 +17,9 @@
 #include "platform/clock.h"
 #include "session/door_exit.h"
 #include "session/door_session.h"
-#include "session/drop_file.h"
-#include "session/exit_procedure.h"
-#include "session/startup.h"
+#include "lifecycle/drop_file.h"
+#include "lifecycle/exit_procedure.h"
+#include "lifecycle/startup.h"
 #include "session/text_helpers.h"
 
 namespace {

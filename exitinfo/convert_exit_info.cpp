@@ -22,18 +22,6 @@ constexpr int kReadPastEnd = 100;
 // The layout this run converted to RA 2.00; the only one converted back.
 std::optional<ExitInfoLayout> converted_layout;
 
-// The byte table of the reflected CRC-32 polynomial EDB88320h.
-constexpr std::array<std::uint32_t, 256> MakeCrcTable() {
-  std::array<std::uint32_t, 256> table{};
-  for (std::uint32_t n = 0; n < 256; ++n) {
-    std::uint32_t r = n;
-    for (int bit = 0; bit < 8; ++bit) r = (r & 1) != 0 ? (r >> 1) ^ 0xEDB88320u : r >> 1;
-    table[n] = r;
-  }
-  return table;
-}
-constexpr std::array<std::uint32_t, 256> kCrcTable = MakeCrcTable();
-
 // A file in the drop-file directory.
 Text ExitFile(std::string_view name) { return Session.ExitPath + name; }
 
@@ -173,11 +161,6 @@ void ConvertAllBack() {
 }
 
 }  // namespace
-
-std::uint32_t Crc32Update(std::span<const std::uint8_t> bytes, std::uint32_t crc) {
-  for (std::uint8_t b : bytes) crc = kCrcTable[(crc ^ b) & 0xFF] ^ (crc >> 8);
-  return crc;
-}
 
 void DetectExitInfo(std::string_view name) {
   converted_layout.reset();

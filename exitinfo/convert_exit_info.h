@@ -11,6 +11,3 @@
 void ConvertExitInfo();
 // Recognises the layout of ExitPath + name and converts a foreign one.
 void DetectExitInfo(std::string_view name);
-// The CRC-32/JAMCRC register after feeding the bytes into crc (preset
-// FFFFFFFFh by the caller, no final inversion).
-std::uint32_t Crc32Update(std::span<const std::uint8_t> bytes, std::uint32_t crc);

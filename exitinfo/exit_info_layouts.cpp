@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <cassert>
 
-#include "exitinfo/convert_exit_info.h"
 #include "session/byte_image.h"
+#include "session/crc32.h"
 #include "session/text_helpers.h"
 
 const std::array<LayoutInfo, kLayoutCount> kLayouts = {{

@@ -1,7 +1,7 @@
 // DOOR.SYS in any of its layouts, or none: GetDorinfo on any file.
 #include "fuzz/fuzz_support.h"
 #include "session/door_session.h"
-#include "session/drop_file.h"
+#include "lifecycle/drop_file.h"
 #include "tests/support/console_harness.h"
 
 // The first byte sets the debug log and the status rows; the rest is the file.

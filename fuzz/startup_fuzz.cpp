@@ -8,7 +8,7 @@
 
 #include "fuzz/fuzz_support.h"
 #include "session/door_session.h"
-#include "session/startup.h"
+#include "lifecycle/startup.h"
 #include "tests/support/console_harness.h"
 
 namespace {

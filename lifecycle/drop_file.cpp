@@ -1,4 +1,4 @@
-#include "session/drop_file.h"
+#include "lifecycle/drop_file.h"
 
 #include <string>
 #include <vector>
@@ -10,7 +10,7 @@
 #include "session/door_exit.h"
 #include "session/door_session.h"
 #include "session/number_value.h"
-#include "session/startup.h"
+#include "lifecycle/startup.h"
 #include "session/text_helpers.h"
 
 namespace {

@@ -1,4 +1,4 @@
-#include "session/exit_procedure.h"
+#include "lifecycle/exit_procedure.h"
 
 #include <string>
 #include <string_view>

@@ -1,4 +1,4 @@
-#include "session/startup.h"
+#include "lifecycle/startup.h"
 
 #include <algorithm>
 #include <string>
@@ -13,7 +13,7 @@
 #include "session/debug_log.h"
 #include "session/door_exit.h"
 #include "session/door_session.h"
-#include "session/exit_procedure.h"
+#include "lifecycle/exit_procedure.h"
 #include "session/text_helpers.h"
 
 std::uint16_t VideoSegment = 0xB800;

@@ -10,7 +10,7 @@
 #include <span>
 #include <string_view>
 
-#include "msgbase/post_msg.h"
+#include "msgbase/msg_header.h"
 
 enum class FieldKind : std::uint8_t { Byte, Word, WordArray, PascalText };
 

@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "../session/kit_fixture.h"
+#include "tests/support/kit_fixture.h"
 #include "session/door_session.h"
 
 class ConfigTest : public KitTest {};

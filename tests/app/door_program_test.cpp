@@ -10,7 +10,7 @@
 
 #include "app/bbs_list.h"
 #include "console/console_state.h"
-#include "tests/session/kit_fixture.h"
+#include "tests/support/kit_fixture.h"
 
 namespace {
 

@@ -13,7 +13,7 @@
 #include "session/byte_image.h"
 #include "session/door_exit.h"
 #include "session/door_session.h"
-#include "session/exit_procedure.h"
+#include "lifecycle/exit_procedure.h"
 #include "tests/support/console_harness.h"
 
 namespace fs = std::filesystem;

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "exitinfo/convert_exit_info.h"
+#include "session/crc32.h"
 
 namespace {
 

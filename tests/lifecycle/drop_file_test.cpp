@@ -1,16 +1,16 @@
-#include "session/drop_file.h"
+#include "lifecycle/drop_file.h"
 
 #include <gtest/gtest.h>
 
-#include "kit_fixture.h"
+#include "tests/support/kit_fixture.h"
 #include "platform/system_info.h"
 #include "session/door_session.h"
-#include "session/startup.h"
+#include "lifecycle/startup.h"
 
 namespace {
 
 std::string Fixture(const std::string& name) {
-  std::ifstream in(std::string(VANTRELL_SOURCE_DIR) + "/tests/session/data/" + name, std::ios::binary);
+  std::ifstream in(std::string(VANTRELL_SOURCE_DIR) + "/tests/lifecycle/data/" + name, std::ios::binary);
   std::stringstream text;
   text << in.rdbuf();
   return text.str();

@@ -1,12 +1,12 @@
-#include "session/exit_procedure.h"
+#include "lifecycle/exit_procedure.h"
 
 #include <gtest/gtest.h>
 
 #include "app/config.h"
 #include "exitinfo/convert_exit_info.h"
-#include "kit_fixture.h"
-#include "session/drop_file.h"
-#include "session/startup.h"
+#include "tests/support/kit_fixture.h"
+#include "lifecycle/drop_file.h"
+#include "lifecycle/startup.h"
 
 namespace {
 

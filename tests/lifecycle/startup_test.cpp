@@ -1,4 +1,4 @@
-#include "session/startup.h"
+#include "lifecycle/startup.h"
 
 #include <gtest/gtest.h>
 
@@ -7,8 +7,8 @@
 #include "console/console_state.h"
 #include "platform/system_info.h"
 #include "session/door_session.h"
-#include "session/exit_procedure.h"
-#include "kit_fixture.h"
+#include "lifecycle/exit_procedure.h"
+#include "tests/support/kit_fixture.h"
 
 namespace {
 

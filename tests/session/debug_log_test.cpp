@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "kit_fixture.h"
+#include "tests/support/kit_fixture.h"
 
 class DebugLogTest : public KitTest {
  protected:

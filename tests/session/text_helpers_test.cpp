@@ -3,7 +3,7 @@
 
 #include <gtest/gtest.h>
 
-#include "kit_fixture.h"
+#include "tests/support/kit_fixture.h"
 
 TEST(TextHelpers, NumberTexts) {
   EXPECT_EQ(NumToText(-5), "-5");
