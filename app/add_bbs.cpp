@@ -9,6 +9,8 @@
 #include "session/door_session.h"
 #include "session/text_helpers.h"
 
+namespace vantrell::inline app {
+
 namespace {
 
 constexpr char kVerticalBar = static_cast<char>(0xB3);
@@ -171,3 +173,5 @@ void AddBbs() {
   // Posted first: the announcement reads the entry from its slot.
   SaveBbsList();
 }
+
+}  // namespace vantrell::app

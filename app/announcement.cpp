@@ -10,6 +10,8 @@
 #include "session/door_session.h"
 #include "session/text_helpers.h"
 
+namespace vantrell::inline app {
+
 std::uint16_t AnnouncementResult = 0;
 
 namespace {
@@ -131,3 +133,5 @@ void PostAnnouncement() {
   PostHeader.MsgAttr = 0x40;           // a local message
   AnnouncementResult = PostMsg(static_cast<std::uint16_t>(lines.size()), MsgBasePath.view());
 }
+
+}  // namespace vantrell::app

@@ -7,6 +7,8 @@
 
 #include "session/bounded_text.h"
 
+namespace vantrell::inline app {
+
 // What the template's keywords stand for.
 struct AnnouncementFields {
   Text NewBbs, PhoneNum, Speed, Software, Location, Sysop, Bbs, Date, Description1, Description2;
@@ -23,3 +25,5 @@ void PostAnnouncement();
 
 // PostMsg's result for the last announcement; kept, never shown.
 extern std::uint16_t AnnouncementResult;
+
+}  // namespace vantrell::app

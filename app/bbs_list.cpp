@@ -9,6 +9,8 @@
 #include "session/file_replacement.h"
 #include "session/text_helpers.h"
 
+namespace vantrell::inline app {
+
 BbsTable BbsList;
 
 namespace {
@@ -215,3 +217,5 @@ void SaveBbsList() {
   BbsList.entries_ = std::move(saved);
   BbsList.stored_ = BbsList.Count();
 }
+
+}  // namespace vantrell::app

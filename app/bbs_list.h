@@ -9,6 +9,8 @@
 
 #include "session/bounded_text.h"
 
+namespace vantrell::inline app {
+
 struct BbsEntry {
   BoundedText<20> Name;
   BoundedText<12> PhoneNum;
@@ -74,3 +76,5 @@ void SaveBbsList();
 std::vector<BbsEntry> ParseBbsList(std::string_view contents, std::size_t limit, bool* truncated = nullptr);
 // One line of the file, CR LF included.
 std::string FormatBbsLine(const BbsEntry& entry);
+
+}  // namespace vantrell::app

@@ -8,6 +8,8 @@
 #include "session/number_value.h"
 #include "lifecycle/startup.h"
 
+namespace vantrell::inline app {
+
 namespace {
 
 // The value of one setting line: everything up to the first semicolon,
@@ -40,3 +42,5 @@ void ReadConfig() {
   Session.ExitPath = SettingPath(exit_path.view());
   MsgBasePath = SettingPath(message_base.view()) + '/';
 }
+
+}  // namespace vantrell::app

@@ -22,6 +22,8 @@
 #include "lifecycle/startup.h"
 #include "session/text_helpers.h"
 
+namespace vantrell::inline app {
+
 namespace {
 
 int argument_count = 0;
@@ -127,3 +129,4 @@ void VantrellProgram() {
   EndDoor(0);
 }
 
+}  // namespace vantrell::app

@@ -2,6 +2,8 @@
 // screen and the one-key main menu.
 #pragma once
 
+namespace vantrell::inline app {
+
 // The command line the kit's start-up reads.
 void SetCommandLine(int argc, const char* const* argv);
 // The whole run, from the kit's start-up to the ending; for RunDoorProgram.
@@ -9,3 +11,5 @@ void VantrellProgram();
 // The menu loop: menu.ans, then A, F, L, S in either case run their command
 // and Q returns; every other key is ignored.
 void MainMenu();
+
+}  // namespace vantrell::app

@@ -8,6 +8,8 @@
 #include "console/line_editor.h"
 #include "session/text_helpers.h"
 
+namespace vantrell::inline app {
+
 namespace {
 
 // A labelled value of the detail screen; rows after the first of a column
@@ -93,3 +95,5 @@ void FindBbs() {
   }
   ShowDetail(BbsList.Entry(slot));
 }
+
+}  // namespace vantrell::app

@@ -3,6 +3,10 @@
 
 #include "session/bounded_text.h"
 
+namespace vantrell::inline app {
+
 void FindBbs();
 // The first slot whose name equals name without regard to case; 0 when none.
 int FindBbsSlot(std::string_view name);
+
+}  // namespace vantrell::app

@@ -9,6 +9,8 @@
 #include "session/door_session.h"
 #include "session/text_helpers.h"
 
+namespace vantrell::inline app {
+
 namespace {
 
 constexpr char kVerticalBar = static_cast<char>(0xB3);
@@ -98,3 +100,5 @@ BoundedText<12> PhoneField() {
   RedrawStatusLine();
   return number;
 }
+
+}  // namespace vantrell::app

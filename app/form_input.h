@@ -7,6 +7,8 @@
 
 #include "session/bounded_text.h"
 
+namespace vantrell::inline app {
+
 // The vertical bar, as many hyphens as the field is long, the vertical bar.
 Text FieldFrame(int length);
 // Rows 15 to 18 from column 40 blanked (22 blanks each), where Find and
@@ -33,3 +35,5 @@ void ReadFormField(BoundedText<N>& result, std::uint16_t max_length) {
 
 // Ten digits typed as (123)456-7890; returns "123-456-7890".
 BoundedText<12> PhoneField();
+
+}  // namespace vantrell::app

@@ -8,6 +8,8 @@
 #include "console/local_screen.h"
 #include "session/text_helpers.h"
 
+namespace vantrell::inline app {
+
 namespace {
 
 constexpr char kUpperHalfBlock = static_cast<char>(0xDF);
@@ -97,3 +99,5 @@ void ListBbses() {
     PauseForKey(7);
   }
 }
+
+}  // namespace vantrell::app

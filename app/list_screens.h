@@ -4,6 +4,8 @@
 
 #include <cstdint>
 
+namespace vantrell::inline app {
+
 struct BbsEntry;
 
 // Rows 1, 2 and 22 of a cleared screen; the cursor is left on row 22.
@@ -28,3 +30,5 @@ void PauseForKey(std::uint8_t blank_line_foreground, int row = 0);
 inline constexpr int kResultsPerPage = 12;
 inline constexpr int kFirstResultRow = 6;
 inline constexpr int kResultsColumn = 10;
+
+}  // namespace vantrell::app

@@ -3,6 +3,8 @@
 #include "console/console_lifecycle.h"
 #include "session/door_exit.h"
 
+using namespace vantrell;
+
 int main(int argc, char** argv) {
   SetCommandLine(argc, argv);
   StartConsole();

@@ -9,6 +9,8 @@
 #include "console/local_screen.h"
 #include "session/text_helpers.h"
 
+namespace vantrell::inline app {
+
 namespace {
 
 constexpr char kEnter = 0x0D;
@@ -105,3 +107,5 @@ void SearchBbses() {
   }
   PauseForKey(0);
 }
+
+}  // namespace vantrell::app

@@ -3,6 +3,10 @@
 
 #include <string_view>
 
+namespace vantrell::inline app {
+
 void SearchBbses();
 // The match rule: the field begins with text, without regard to case.
 bool FieldBeginsWith(std::string_view field, std::string_view text);
+
+}  // namespace vantrell::app

@@ -16,6 +16,8 @@
 #include <fstream>
 #include <sstream>
 
+namespace vantrell::inline test_support {
+
 namespace fs = std::filesystem;
 
 namespace bench {
@@ -260,3 +262,5 @@ double LoadAverage() {
 }
 
 }  // namespace bench
+
+}  // namespace vantrell::test_support

@@ -12,6 +12,8 @@
 #include <string_view>
 #include <vector>
 
+namespace vantrell::inline test_support {
+
 namespace bench {
 
 // One row of the table `make bench` prints (the columns vantrell_bench uses).
@@ -92,3 +94,5 @@ rusage RunProgram(const std::vector<std::string>& argv);
 double LoadAverage();
 
 }  // namespace bench
+
+}  // namespace vantrell::test_support

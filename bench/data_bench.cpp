@@ -22,6 +22,8 @@
 #include "platform/fakes.h"
 #include "session/door_session.h"
 
+using namespace vantrell;
+
 namespace fs = std::filesystem;
 
 namespace {

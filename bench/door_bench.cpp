@@ -16,6 +16,8 @@
 
 #include "bench/bench_support.h"
 
+using namespace vantrell;
+
 namespace {
 
 using namespace std::chrono_literals;

@@ -29,6 +29,8 @@
 #include "platform/connection.h"
 #include "session/door_session.h"
 
+using namespace vantrell;
+
 namespace {
 std::atomic<int> counted_fd{-1};
 std::atomic<long> writes{0};

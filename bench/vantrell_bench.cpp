@@ -21,6 +21,8 @@
 #include "platform/connection.h"
 #include "session/door_session.h"
 
+using namespace vantrell;
+
 // System calls made on the door's end of the connection.
 struct CallCounts {
   std::atomic<long> writes{0};

@@ -5,6 +5,8 @@
 #include "console/local_screen.h"
 #include "console/pc_colors.h"
 
+namespace vantrell::inline console {
+
 namespace {
 AnsiState state;
 
@@ -107,3 +109,5 @@ void AnsiInterpret(std::string_view sequence) { AnsiInterpret(Local(), sequence)
 void AnsiReset() { state = AnsiState{}; }
 
 const AnsiState& CurrentAnsiState() { return state; }
+
+}  // namespace vantrell::console

@@ -5,6 +5,8 @@
 #include <cstdint>
 #include <string_view>
 
+namespace vantrell::inline console {
+
 class LocalScreen;
 
 // The letters that end the sequences the door sends; a sequence is carried
@@ -34,3 +36,5 @@ std::uint8_t AnsiNumber(std::string_view text);
 void AnsiReset();
 // The process-wide state (tests read it).
 const AnsiState& CurrentAnsiState();
+
+}  // namespace vantrell::console

@@ -15,6 +15,8 @@
 #include "session/door_session.h"
 #include "session/text_helpers.h"
 
+namespace vantrell::inline console {
+
 namespace {
 
 // The function number recorded for the open, as the driver's extended
@@ -177,3 +179,5 @@ void UseLocalTerminal(std::unique_ptr<LocalTerminal> t) {
   scan_to_deliver = -1;
 }
 LocalTerminal* CurrentLocalTerminal() { return terminal.get(); }
+
+}  // namespace vantrell::console

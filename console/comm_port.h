@@ -6,8 +6,12 @@
 #include <memory>
 #include <string_view>
 
+namespace vantrell::inline platform {
 class Connection;
 class LocalTerminal;
+}  // namespace vantrell::platform
+
+namespace vantrell::inline console {
 
 // Opens the connection MX_COMM names; false when it cannot ("Fossil not installed").
 bool ComOpen();
@@ -45,3 +49,5 @@ void UseConnection(std::unique_ptr<Connection> connection);
 Connection* CurrentConnection();
 void UseLocalTerminal(std::unique_ptr<LocalTerminal> terminal);
 LocalTerminal* CurrentLocalTerminal();
+
+}  // namespace vantrell::console

@@ -12,6 +12,8 @@
 #include "platform/signals.h"
 #include "platform/terminal.h"
 
+namespace vantrell::inline console {
+
 namespace {
 // Below the door's 25 rows, so the shell's prompt does not land inside them.
 constexpr char kLeaveScreen[] = "\x1b[0m\x1b[25;1H\r\n";
@@ -45,3 +47,5 @@ void StopConsole() {
   }
   ForgetDrawnScreen();
 }
+
+}  // namespace vantrell::console

@@ -2,6 +2,8 @@
 // back, and pending output is drawn out before every blocking wait.
 #pragma once
 
+namespace vantrell::inline console {
+
 // Opens the local terminal MX_SCREEN names (never the caller's side that
 // MX_COMM names, stdio or a serial device) and installs the before-block hook.
 void StartConsole();
@@ -9,3 +11,5 @@ void StartConsole();
 void StopConsole();
 // The before-block hook: the transmit buffer and the local screen drawn out.
 void ConsoleBeforeBlock();
+
+}  // namespace vantrell::console

@@ -6,6 +6,8 @@
 
 #include "session/bounded_text.h"
 
+namespace vantrell::inline console {
+
 struct ConsoleState {
   // Current colour of the output layer.
   std::uint8_t CurrentBackground = 0;
@@ -36,3 +38,5 @@ struct ConsoleState {
 };
 
 extern ConsoleState Console;
+
+}  // namespace vantrell::console

@@ -15,6 +15,8 @@
 #include "session/door_session.h"
 #include "session/text_helpers.h"
 
+namespace vantrell::inline console {
+
 namespace {
 
 constexpr char kCtrlA = 0x01;
@@ -354,3 +356,5 @@ void ShowFile(std::string_view Name, std::string_view Directory) {
   IoCheck(file.Close());
   RedrawStatusLine();
 }
+
+}  // namespace vantrell::console

@@ -3,5 +3,9 @@
 
 #include <string_view>
 
+namespace vantrell::inline console {
+
 // Sends a display file line by line to the caller and the local screen, its codes replaced.
 void ShowFile(std::string_view Name, std::string_view Directory);
+
+}  // namespace vantrell::console

@@ -11,6 +11,8 @@
 #include "session/door_session.h"
 #include "session/text_helpers.h"
 
+namespace vantrell::inline console {
+
 namespace {
 constexpr char kEscape = '\x1B';
 constexpr char kColorCodeLead = '\x0B';  // Ctrl-K, followed by "[" and two hex digits
@@ -199,3 +201,5 @@ void ScrollTextArea() {
   int column = screen.Column();
   screen.MoveTo(kTextRows, column);
 }
+
+}  // namespace vantrell::console

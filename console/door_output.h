@@ -7,6 +7,8 @@
 
 #include "session/bounded_text.h"
 
+namespace vantrell::inline console {
+
 // Text in a colour (PC numbers: background 0-7, foreground 0-15, blink 0 or 1), with the watch.
 void DoorWrite(std::uint8_t background, std::uint8_t foreground, std::uint8_t blink, std::string_view text);
 // DoorWrite and CR LF; with the status rows on, the local text scrolls above them.
@@ -37,3 +39,5 @@ void DoorLocalWrite(std::uint8_t background, std::uint8_t foreground, std::uint8
 void DoorLocalWriteLn(std::uint8_t background, std::uint8_t foreground, std::uint8_t blink, std::string_view text);
 // A local cursor below the text rows scrolls them up one and stays on the last.
 void ScrollTextArea();
+
+}  // namespace vantrell::console

@@ -1,5 +1,7 @@
 #include "console/key_decoder.h"
 
+namespace vantrell::inline console {
+
 namespace {
 
 struct KeySequence {
@@ -109,3 +111,5 @@ DecodedKey KeyDecoder::TakeKey() {
   keys_.pop_front();
   return key;
 }
+
+}  // namespace vantrell::console

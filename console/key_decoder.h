@@ -9,6 +9,8 @@
 #include <string>
 #include <string_view>
 
+namespace vantrell::inline console {
+
 struct DecodedKey {
   bool extended = false;
   std::uint8_t code = 0;  // the character, or the scan code of an extended key
@@ -49,3 +51,5 @@ class KeyDecoder {
   std::string pending_;
   std::deque<DecodedKey> keys_;
 };
+
+}  // namespace vantrell::console

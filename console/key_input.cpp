@@ -12,6 +12,8 @@
 #include "session/door_exit.h"
 #include "session/door_session.h"
 
+namespace vantrell::inline console {
+
 namespace {
 
 constexpr std::uint8_t kCarrierLostExit = 1;
@@ -153,3 +155,5 @@ char DoorGetKey() {
     Console.ExtendedKey = false;
   }
 }
+
+}  // namespace vantrell::console

@@ -10,6 +10,8 @@
 #include "session/door_session.h"
 #include "session/text_helpers.h"
 
+namespace vantrell::inline console {
+
 namespace {
 
 enum class LineKey : std::uint8_t { Nothing, RubOut, Enter, Ignored, Typed };
@@ -119,3 +121,5 @@ char AskDisplayMode() {
   Session.DisplayMode = chosen->mode;
   return chosen->letter;
 }
+
+}  // namespace vantrell::console

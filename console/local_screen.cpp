@@ -8,6 +8,8 @@
 #include "console/screen_renderer.h"
 #include "platform/terminal.h"
 
+namespace vantrell::inline console {
+
 std::uint8_t WinError = 0;
 
 namespace {
@@ -206,3 +208,5 @@ void DrawLocalScreen() {
 }
 
 void ForgetDrawnScreen() { drawn = TerminalPicture{}; }
+
+}  // namespace vantrell::console

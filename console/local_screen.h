@@ -8,6 +8,8 @@
 #include <string>
 #include <string_view>
 
+namespace vantrell::inline console {
+
 constexpr int kScreenRows = 25;
 constexpr int kScreenColumns = 80;
 
@@ -101,3 +103,5 @@ constexpr std::uint8_t kWinErrorNoMemory = 9;  // "Insufficient memory for Scree
 void DrawLocalScreen();
 // The terminal's content is unknown (a new terminal): the next draw is whole.
 void ForgetDrawnScreen();
+
+}  // namespace vantrell::console

@@ -4,6 +4,8 @@
 
 #include "console/pc_colors.h"
 
+namespace vantrell::inline console {
+
 namespace {
 constexpr char kHideCursor[] = "\x1b[?25l";
 constexpr char kShowCursor[] = "\x1b[?25h";
@@ -127,3 +129,5 @@ std::string RenderScreen(const TerminalPicture& shown, const TerminalPicture& wa
   if (wanted.beeps != shown.beeps) out += '\a';
   return out;
 }
+
+}  // namespace vantrell::console

@@ -7,6 +7,8 @@
 
 #include "console/local_screen.h"
 
+namespace vantrell::inline console {
+
 // A picture of the terminal: cells and cursor, or unknown (nothing drawn yet).
 struct TerminalPicture {
   ScreenBuffer cells;
@@ -25,3 +27,5 @@ std::string RenderScreen(const TerminalPicture& shown, const TerminalPicture& wa
 
 // The UTF-8 form of one code page 437 character (control codes as their glyphs).
 std::string Cp437ToUtf8(std::uint8_t c);
+
+}  // namespace vantrell::console

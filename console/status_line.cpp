@@ -9,6 +9,8 @@
 #include "session/door_session.h"
 #include "session/text_helpers.h"
 
+namespace vantrell::inline console {
+
 namespace {
 
 constexpr int kFirstStatusRow = 24;
@@ -150,3 +152,5 @@ BoundedText<8> FlagPattern(std::uint8_t flags) {
   const std::array<char, 8>& most_significant_first = kFlagPatterns[flags];
   return BoundedText<8>(std::string(most_significant_first.rbegin(), most_significant_first.rend()));
 }
+
+}  // namespace vantrell::console

@@ -5,6 +5,8 @@
 
 #include "session/bounded_text.h"
 
+namespace vantrell::inline console {
+
 // The texts of pages 1 and 2 from the session (after the drop file is read).
 void BuildStatusTexts();
 // Rows 24 and 25 of the current page, tilde codes filled in; the cursor stays where it was.
@@ -13,3 +15,5 @@ void DrawStatusLine();
 void SelectStatusPage(std::uint8_t page);
 // Eight flags as X and -, the least significant bit on the left.
 BoundedText<8> FlagPattern(std::uint8_t flags);
+
+}  // namespace vantrell::console

@@ -11,6 +11,8 @@
 #include "session/file_replacement.h"
 #include "session/text_helpers.h"
 
+namespace vantrell::inline exitinfo {
+
 namespace {
 
 constexpr std::string_view kExitInfoName = "EXITINFO.BBS";
@@ -192,3 +194,5 @@ void ConvertExitInfo() {
     DetectExitInfo("ExitInfo.BBS");
   ExitInfoLog(Session.HostKind == BbsType::RA200 ? "RA200 is true" : "RA200 is NOT true... hmmm");
 }
+
+}  // namespace vantrell::exitinfo

@@ -7,6 +7,8 @@
 #include "session/crc32.h"
 #include "session/text_helpers.h"
 
+namespace vantrell::inline exitinfo {
+
 const std::array<LayoutInfo, kLayoutCount> kLayouts = {{
     {ExitInfoLayout::RA200, BbsType::RA200, kExitInfoRA200Size, "RA 2.00", "", "", "", "",
      "RA V2.00 Exitinfo.bbs - No Change Required", "Setting RA200 to TRUE", "", -1},
@@ -366,3 +368,5 @@ void BackFromRA200(const ExitInfoRecord& ra200, ExitInfoRecord& foreign) {
   const LayoutInfo& info = InfoOf(foreign.Layout());
   if (info.external_logoff >= 0) foreign.SetUnsigned(static_cast<std::size_t>(info.external_logoff), 1, 0);
 }
+
+}  // namespace vantrell::exitinfo

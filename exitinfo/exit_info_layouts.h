@@ -13,6 +13,8 @@
 
 #include "session/door_session.h"
 
+namespace vantrell::inline exitinfo {
+
 // Declared in the order the conversion back tests the backups (RA 2.00 first,
 // which has none); detection takes the first layout whose size and environment
 // fit, so QBBS 2.75 is taken before SuperBBS 1.17.
@@ -126,3 +128,5 @@ std::uint32_t PackedBirthDate(std::string_view text);
 ExitInfoRecord ToRA200(const ExitInfoRecord& foreign);
 // Carries the values of an RA 2.00 record into the host's saved record.
 void BackFromRA200(const ExitInfoRecord& ra200, ExitInfoRecord& foreign);
+
+}  // namespace vantrell::exitinfo

@@ -9,6 +9,8 @@
 #include "tests/support/console_harness.h"
 #include "tests/support/hudson_reader.h"
 
+using namespace vantrell;
+
 namespace {
 
 // Fields at their longest, with the template's own marks in them.

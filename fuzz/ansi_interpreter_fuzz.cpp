@@ -8,6 +8,8 @@
 #include "console/local_screen.h"
 #include "fuzz/fuzz_support.h"
 
+using namespace vantrell;
+
 namespace {
 
 constexpr std::string_view kFinals = "ABCDfHJKmus";

@@ -8,6 +8,8 @@
 #include "fuzz/fuzz_support.h"
 #include "platform/files.h"
 
+using namespace vantrell;
+
 namespace {
 
 std::vector<BbsEntry> Reread(const std::vector<BbsEntry>& entries) {

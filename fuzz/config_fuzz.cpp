@@ -8,6 +8,8 @@
 #include "session/door_session.h"
 #include "tests/support/console_harness.h"
 
+using namespace vantrell;
+
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   EnterScratchDirectory();
   ConsoleHarness harness;

@@ -7,6 +7,8 @@
 #include "session/door_session.h"
 #include "tests/support/console_harness.h"
 
+using namespace vantrell;
+
 namespace {
 
 constexpr DisplayMode kModes[] = {DisplayMode::Ascii, DisplayMode::Color, DisplayMode::Mono, DisplayMode::Color};

@@ -4,6 +4,8 @@
 #include "lifecycle/drop_file.h"
 #include "tests/support/console_harness.h"
 
+using namespace vantrell;
+
 // The first byte sets the debug log and the status rows; the rest is the file.
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   EnterScratchDirectory();

@@ -12,6 +12,8 @@
 #include "session/door_session.h"
 #include "tests/support/console_harness.h"
 
+using namespace vantrell;
+
 namespace {
 
 constexpr std::string_view kExitInfo = "EXITINFO.BBS";

@@ -7,6 +7,8 @@
 #include <string>
 #include <system_error>
 
+namespace vantrell::inline test_support {
+
 namespace fs = std::filesystem;
 
 namespace {
@@ -43,3 +45,5 @@ FlagsAndRest SplitFlags(FuzzInput input) {
   if (input.empty()) return {};
   return {input[0], input.subspan(1)};
 }
+
+}  // namespace vantrell::test_support

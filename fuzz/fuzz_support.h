@@ -9,6 +9,8 @@
 
 #include "session/door_exit.h"
 
+namespace vantrell::inline test_support {
+
 // The fuzzer's input as bytes.
 using FuzzInput = std::span<const std::uint8_t>;
 
@@ -42,3 +44,5 @@ FlagsAndRest SplitFlags(FuzzInput input);
 inline std::string_view AsText(FuzzInput bytes) {
   return {reinterpret_cast<const char*>(bytes.data()), bytes.size()};
 }
+
+}  // namespace vantrell::test_support

@@ -10,6 +10,8 @@
 #include "session/door_session.h"
 #include "tests/support/console_harness.h"
 
+using namespace vantrell;
+
 namespace {
 
 // Bytes the decoder may take as part of a longer key.

@@ -11,6 +11,8 @@
 #include "lifecycle/startup.h"
 #include "tests/support/console_harness.h"
 
+using namespace vantrell;
+
 namespace {
 
 constexpr const char* kVariables[] = {"MX_DEBUG", "OUTBUFF", "RASEM", "RA", "QUICK"};

@@ -6,6 +6,8 @@
 #include "fuzz/fuzz_support.h"
 #include "platform/telnet_filter.h"
 
+using namespace vantrell;
+
 // The first byte seeds the read sizes (1 to 16 bytes each).
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   auto [flags, rest] = SplitFlags(FuzzInput(data, size));

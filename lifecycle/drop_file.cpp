@@ -13,6 +13,8 @@
 #include "lifecycle/startup.h"
 #include "session/text_helpers.h"
 
+namespace vantrell::inline lifecycle {
+
 namespace {
 
 // The most lines any style reads (RemoteAccess 2.00).
@@ -202,3 +204,5 @@ void GetDorinfo(std::string_view path) {
   BuildStatusTexts();
   LogRemoteAccess200State();
 }
+
+}  // namespace vantrell::lifecycle

@@ -3,4 +3,8 @@
 
 #include <string_view>
 
+namespace vantrell::inline lifecycle {
+
 void GetDorinfo(std::string_view path);
+
+}  // namespace vantrell::lifecycle

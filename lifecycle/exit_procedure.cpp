@@ -13,6 +13,8 @@
 #include "session/door_session.h"
 #include "session/text_helpers.h"
 
+namespace vantrell::inline lifecycle {
+
 namespace {
 
 struct CodeText {
@@ -224,3 +226,5 @@ void ReturnToBbs(int code) {
     DoorNewLine();
   });
 }
+
+}  // namespace vantrell::lifecycle

@@ -5,6 +5,8 @@
 
 #include "session/bounded_text.h"
 
+namespace vantrell::inline lifecycle {
+
 // The text of an exit code ("Carrier Lost"); an unknown code in decimal.
 Text ExitReasonText(int code);
 // Class prefix and message of a run-time error number.
@@ -15,3 +17,5 @@ void DoorExitProc();
 void TrapExit();
 // Converts EXITINFO.BBS back when it was converted, and says goodbye for 0 and 7.
 void ReturnToBbs(int code);
+
+}  // namespace vantrell::lifecycle

@@ -16,6 +16,8 @@
 #include "lifecycle/exit_procedure.h"
 #include "session/text_helpers.h"
 
+namespace vantrell::inline lifecycle {
+
 std::uint16_t VideoSegment = 0xB800;
 std::uint16_t VideoOffset = 0;
 bool SnowCheck = false;
@@ -238,3 +240,5 @@ Text GetSysDir() {
   if (dir.empty()) dir = "./";
   return CheckDirectory(dir);
 }
+
+}  // namespace vantrell::lifecycle

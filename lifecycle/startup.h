@@ -7,6 +7,8 @@
 
 #include "session/bounded_text.h"
 
+namespace vantrell::inline lifecycle {
+
 void KitStartup(int argc, const char* const* argv);
 void ReadCommandLine(int argc, const char* const* argv);
 void GetThisNode(std::string_view argument);
@@ -36,3 +38,5 @@ extern BoundedText<30> DesqviewText;
 extern BoundedText<30> NetwareText;
 extern BoundedText<30> FourDosText;
 extern BoundedText<30> WindowsText;
+
+}  // namespace vantrell::lifecycle

@@ -2,6 +2,8 @@
 
 #include "session/byte_image.h"
 
+namespace vantrell::inline msgbase {
+
 namespace {
 
 constexpr RecordField kMsgInfoFields[] = {
@@ -203,3 +205,5 @@ MsgToIdxImage EncodeMsgToIdx(std::string_view who_to) {
   WritePascalText(image, field.offset, field.size - 1, who_to);
   return image;
 }
+
+}  // namespace vantrell::msgbase

@@ -12,6 +12,8 @@
 
 #include "msgbase/msg_header.h"
 
+namespace vantrell::inline msgbase {
+
 enum class FieldKind : std::uint8_t { Byte, Word, WordArray, PascalText };
 
 struct RecordField {
@@ -78,3 +80,5 @@ MsgIdxImage EncodeMsgIdx(std::uint16_t msg_num, std::uint8_t board);
 MsgHdrImage EncodeMsgHdr(const MsgHdrRecord& header);
 MsgHdrRecord DecodeMsgHdr(std::span<const std::uint8_t> image);
 MsgToIdxImage EncodeMsgToIdx(std::string_view who_to);
+
+}  // namespace vantrell::msgbase

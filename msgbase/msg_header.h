@@ -6,6 +6,8 @@
 
 #include "session/bounded_text.h"
 
+namespace vantrell::inline msgbase {
+
 struct MsgHdrRecord {
   std::uint16_t MsgNum = 0;
   std::uint16_t PrevReply = 0;
@@ -30,3 +32,5 @@ struct MsgHdrRecord {
   BoundedText<72> Subject;
   friend bool operator==(const MsgHdrRecord&, const MsgHdrRecord&) = default;
 };
+
+}  // namespace vantrell::msgbase

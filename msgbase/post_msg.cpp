@@ -13,6 +13,8 @@
 #include "session/door_session.h"
 #include "session/text_helpers.h"
 
+namespace vantrell::inline msgbase {
+
 MsgHdrRecord PostHeader;
 std::array<BoundedText<80>, 211> PostText;
 
@@ -393,3 +395,5 @@ std::uint16_t PostMsg(std::uint16_t LineCount, std::string_view BaseDir) {
       return static_cast<std::uint16_t>(kInfoFailed + i);
   return Posting(LineCount, BaseDir).Run();
 }
+
+}  // namespace vantrell::msgbase

@@ -8,6 +8,8 @@
 #include "msgbase/msg_header.h"
 #include "session/bounded_text.h"
 
+namespace vantrell::inline msgbase {
+
 extern MsgHdrRecord PostHeader;
 // Lines 0 to 210; line 0 is PostMsg's identification line.
 extern std::array<BoundedText<80>, 211> PostText;
@@ -19,3 +21,5 @@ extern std::array<BoundedText<80>, 211> PostText;
 // limit; 7 lock refused; 8 board outside 1-200. A failure part-way puts the
 // base back as it was; failures to open or close end the door.
 std::uint16_t PostMsg(std::uint16_t LineCount, std::string_view BaseDir);
+
+}  // namespace vantrell::msgbase

@@ -4,6 +4,8 @@
 #include "session/debug_log.h"
 #include "session/text_helpers.h"
 
+namespace vantrell::inline msgbase {
+
 namespace {
 
 // The four trace texts, for locking available and not.
@@ -44,3 +46,5 @@ void UnlockRegion(File& file, std::uint32_t Offset, std::uint32_t Length) {
   if (int error = PlatformUnlockRange(file, Offset, Length))
     DebugLog(kUnlockError + NumToText(error));
 }
+
+}  // namespace vantrell::msgbase

@@ -5,6 +5,8 @@
 #include <cstdint>
 #include <span>
 
+namespace vantrell::inline platform {
+
 struct TimeOfDay {
   int year = 1994, month = 1, day = 8;
   int hour = 0, minute = 0, second = 0, hundredths = 0;
@@ -33,3 +35,4 @@ void BeforeBlock();
 // A delay of ms milliseconds, pending output drawn out first.
 void Delay(unsigned ms);
 
+}  // namespace vantrell::platform

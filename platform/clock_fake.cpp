@@ -1,6 +1,8 @@
 #include "platform/fakes.h"
 #include "platform/clock.h"
 
+namespace vantrell::inline platform {
+
 namespace {
 constexpr std::uint64_t kDayMs = 24ull * 60 * 60 * 1000;
 
@@ -50,3 +52,5 @@ TimeOfDay FakeClock::Now() {
   now.hundredths = static_cast<int>(ms % 1000 / 10);
   return now;
 }
+
+}  // namespace vantrell::platform

@@ -7,6 +7,8 @@
 
 #include "platform/clock.h"
 
+namespace vantrell::inline platform {
+
 namespace {
 
 class SystemClock : public Clock {
@@ -54,3 +56,5 @@ void Delay(unsigned ms) {
   BeforeBlock();
   TheClock().Sleep(ms);
 }
+
+}  // namespace vantrell::platform

@@ -8,6 +8,8 @@
 #include <string>
 #include <string_view>
 
+namespace vantrell::inline platform {
+
 class Connection {
  public:
   virtual ~Connection() = default;
@@ -47,3 +49,4 @@ CallerDevice CallerDeviceOf(std::string_view setting);
 std::unique_ptr<Connection> OpenConnection(std::string_view setting, int comm_port,
                                            bool telnet, std::string* error);
 
+}  // namespace vantrell::platform

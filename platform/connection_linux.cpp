@@ -21,6 +21,8 @@
 #include "platform/signals.h"
 #include "platform/telnet_filter.h"
 
+namespace vantrell::inline platform {
+
 namespace {
 
 constexpr std::size_t kTransmitBufferSize = 4096;
@@ -445,3 +447,5 @@ std::unique_ptr<Connection> OpenConnection(std::string_view setting, int comm_po
   if (setting.starts_with(kTcpPrefix)) return OpenTcp(setting.substr(kTcpPrefix.size()), telnet, error);
   return Fail(error, "MX_COMM: unknown connection " + std::string(setting));
 }
+
+}  // namespace vantrell::platform

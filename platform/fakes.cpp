@@ -4,6 +4,8 @@
 #include "platform/connection.h"
 #include "platform/terminal.h"
 
+namespace vantrell::inline platform {
+
 std::size_t FakeConnection::SendBlock(const char* data, std::size_t size) {
   ++send_block_calls;
   std::size_t taken = block_limit > 0 ? std::min(size, block_limit) : size;
@@ -30,3 +32,5 @@ int FakeTerminal::ReadByte() {
   keys.erase(0, 1);
   return c;
 }
+
+}  // namespace vantrell::platform

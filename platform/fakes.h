@@ -12,6 +12,8 @@
 #include "platform/connection.h"
 #include "platform/terminal.h"
 
+namespace vantrell::inline platform {
+
 // A clock that moves only when told to, or when the door sleeps or waits.
 class FakeClock : public Clock {
  public:
@@ -69,3 +71,5 @@ class FakeTerminal : public LocalTerminal {
   bool utf8 = true;
   bool restored = false;
 };
+
+}  // namespace vantrell::platform

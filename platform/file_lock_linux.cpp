@@ -6,6 +6,8 @@
 
 #include "platform/locks.h"
 
+namespace vantrell::inline platform {
+
 namespace {
 
 // Sets or clears the whole-file lock, waiting for it when it is held.
@@ -26,3 +28,5 @@ int WholeFileLock(File& file, short type) {
 int PlatformLockWholeFile(File& file) { return WholeFileLock(file, F_WRLCK); }
 
 int PlatformUnlockWholeFile(File& file) { return WholeFileLock(file, F_UNLCK); }
+
+}  // namespace vantrell::platform

@@ -9,6 +9,8 @@
 #include <string>
 #include <string_view>
 
+namespace vantrell::inline platform {
+
 // The run-time error number for an errno value (ENOENT 2, EACCES 5, ENOSPC 101 ...).
 int DosErrorFromErrno(int error_number, bool reading);
 
@@ -87,3 +89,5 @@ class File {
   int fd_ = -1;
   std::string path_;
 };
+
+}  // namespace vantrell::platform

@@ -11,6 +11,8 @@
 
 #include "platform/files.h"
 
+namespace vantrell::inline platform {
+
 namespace {
 
 FileFault file_fault;
@@ -360,3 +362,5 @@ int File::Close() {
   if (fault != 0) return fault;
   return result == 0 ? 0 : DosErrorFromErrno(errno, false);
 }
+
+}  // namespace vantrell::platform

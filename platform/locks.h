@@ -6,6 +6,8 @@
 
 #include "platform/files.h"
 
+namespace vantrell::inline platform {
+
 // True on Linux unless a test simulates a system without locking.
 bool PlatformLockingAvailable();
 // Tests only: report locking as unavailable (true) or available again (false).
@@ -21,3 +23,5 @@ int PlatformUnlockRange(File& file, std::uint32_t offset, std::uint32_t length);
 int PlatformLockWholeFile(File& file);
 // 0 or a DOS error number.
 int PlatformUnlockWholeFile(File& file);
+
+}  // namespace vantrell::platform

@@ -5,6 +5,8 @@
 #include "platform/clock.h"
 #include "platform/locks.h"
 
+namespace vantrell::inline platform {
+
 namespace {
 
 // DOS error 33: lock violation.
@@ -51,3 +53,5 @@ int PlatformLockRange(File& file, std::uint32_t offset, std::uint32_t length) {
 int PlatformUnlockRange(File& file, std::uint32_t offset, std::uint32_t length) {
   return SetLock(file, F_UNLCK, offset, length);
 }
+
+}  // namespace vantrell::platform

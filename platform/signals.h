@@ -2,6 +2,8 @@
 // its own thread of control; SIGPIPE is ignored (a write error is a lost carrier).
 #pragma once
 
+namespace vantrell::inline platform {
+
 void InstallSignalHandlers();
 // The signal received and not yet taken (0 when none); taking it clears it.
 // When several are waiting, SIGHUP comes first, then SIGTERM, then SIGINT.
@@ -18,3 +20,5 @@ int InterruptSignal();
 // For tests: marks a signal as received, as the handler does; forgets all.
 void RaiseSignalRequest(int signal_number);
 void ResetSignalRequests();
+
+}  // namespace vantrell::platform

@@ -7,6 +7,8 @@
 #include <cerrno>
 #include <iterator>
 
+namespace vantrell::inline platform {
+
 namespace {
 
 // One bit per signal the door turns into a request, in the order taken.
@@ -91,3 +93,5 @@ void ResetSignalRequests() {
   }
   termination_requested = 0;
 }
+
+}  // namespace vantrell::platform

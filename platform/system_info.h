@@ -3,5 +3,9 @@
 
 #include <string>
 
+namespace vantrell::inline platform {
+
 // The kernel release as uname reports it ("6.1.0-18-amd64"); empty when unknown.
 std::string KernelRelease();
+
+}  // namespace vantrell::platform

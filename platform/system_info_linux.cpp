@@ -2,8 +2,12 @@
 
 #include "platform/system_info.h"
 
+namespace vantrell::inline platform {
+
 std::string KernelRelease() {
   utsname names{};
   if (uname(&names) != 0) return "";
   return names.release;
 }
+
+}  // namespace vantrell::platform

@@ -1,5 +1,7 @@
 #include "platform/telnet_filter.h"
 
+namespace vantrell::inline platform {
+
 namespace {
 constexpr std::uint8_t kSe = 0xF0;
 constexpr std::uint8_t kSb = 0xFA;
@@ -51,3 +53,5 @@ void TelnetFilter::Receive(std::string_view chunk, std::string* out) {
     }
   }
 }
+
+}  // namespace vantrell::platform

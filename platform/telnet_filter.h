@@ -6,6 +6,8 @@
 #include <string>
 #include <string_view>
 
+namespace vantrell::inline platform {
+
 class TelnetFilter {
  public:
   // Appends the caller's data bytes of one received chunk to out. State
@@ -22,3 +24,5 @@ class TelnetFilter {
 
 // The IAC byte that begins every telnet command and is doubled as data.
 constexpr std::uint8_t kTelnetIac = 0xFF;
+
+}  // namespace vantrell::platform

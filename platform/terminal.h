@@ -6,6 +6,8 @@
 #include <string>
 #include <string_view>
 
+namespace vantrell::inline platform {
+
 class LocalTerminal {
  public:
   virtual ~LocalTerminal() = default;
@@ -28,3 +30,4 @@ class LocalTerminal {
 std::unique_ptr<LocalTerminal> OpenLocalTerminal(std::string_view screen_setting, int caller_fd,
                                                  std::string_view caller_path = {});
 
+}  // namespace vantrell::platform

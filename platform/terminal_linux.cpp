@@ -11,6 +11,8 @@
 
 #include "platform/terminal.h"
 
+namespace vantrell::inline platform {
+
 namespace {
 constexpr int kStandardOutput = 1;
 constexpr int kWriteWaitMs = 1000;
@@ -153,3 +155,5 @@ std::unique_ptr<LocalTerminal> OpenLocalTerminal(std::string_view screen_setting
   const char* name = ttyname(kStandardOutput);
   return name != nullptr ? OpenTty(name) : nullptr;
 }
+
+}  // namespace vantrell::platform

@@ -10,6 +10,8 @@
 #include <string>
 #include <string_view>
 
+namespace vantrell::inline session {
+
 template <std::size_t N>
 class BoundedText {
   static_assert(N >= 1 && N <= 255, "texts hold 1 to 255 characters");
@@ -103,3 +105,5 @@ Text operator+(const BoundedText<N>& a, char c) {
   result += c;
   return result;
 }
+
+}  // namespace vantrell::session

@@ -9,6 +9,8 @@
 #include <string>
 #include <string_view>
 
+namespace vantrell::inline session {
+
 inline std::uint8_t ReadU8(std::span<const std::uint8_t> image, std::size_t offset) {
   return offset < image.size() ? image[offset] : 0;
 }
@@ -52,3 +54,5 @@ inline void WritePascalText(std::span<std::uint8_t> image, std::size_t offset, s
   for (std::size_t i = 0; i < length; ++i)
     WriteU8(image, offset + 1 + i, static_cast<std::uint8_t>(text[i]));
 }
+
+}  // namespace vantrell::session

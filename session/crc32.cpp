@@ -2,6 +2,8 @@
 
 #include <array>
 
+namespace vantrell::inline session {
+
 namespace {
 
 // The byte table of the reflected CRC-32 polynomial EDB88320h.
@@ -22,3 +24,5 @@ std::uint32_t Crc32Update(std::span<const std::uint8_t> bytes, std::uint32_t crc
   for (std::uint8_t b : bytes) crc = kCrcTable[(crc ^ b) & 0xFF] ^ (crc >> 8);
   return crc;
 }
+
+}  // namespace vantrell::session

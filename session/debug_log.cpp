@@ -4,6 +4,8 @@
 #include "session/door_session.h"
 #include "session/text_helpers.h"
 
+namespace vantrell::inline session {
+
 namespace {
 
 // One line, appended and closed at once. A log that cannot be written is
@@ -24,3 +26,5 @@ void WriteLine(std::string_view marker, std::string_view message) {
 void DebugLog(std::string_view message) { WriteLine(" % ", message); }
 
 void ExitInfoLog(std::string_view message) { WriteLine(" * ", message); }
+
+}  // namespace vantrell::session

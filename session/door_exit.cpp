@@ -5,6 +5,8 @@
 #include <stdexcept>
 #include <string_view>
 
+namespace vantrell::inline session {
+
 ExitState Exit;
 
 namespace {
@@ -74,3 +76,5 @@ int RunDoorProgram(void (*program)()) {
   if (procedure != nullptr) RunCatching([&] { procedure(); });
   return Exit.ExitCode & 0xFF;
 }
+
+}  // namespace vantrell::session

@@ -6,6 +6,8 @@
 #include <cstdint>
 #include <source_location>
 
+namespace vantrell::inline session {
+
 // Thrown by EndDoor; carries the exit code. Never caught outside RunDoorProgram.
 struct DoorEnding {
   std::uint8_t code;
@@ -44,3 +46,5 @@ int RunDoorProgram(void (*program)());
 inline void IoCheck(int dos_error, std::source_location where = std::source_location::current()) {
   if (dos_error != 0) RunError(static_cast<std::uint16_t>(dos_error), where);
 }
+
+}  // namespace vantrell::session

@@ -1,5 +1,7 @@
 #include "session/door_session.h"
 
+namespace vantrell::inline session {
+
 DoorSession Session;
 std::uint8_t BoardNumber = 0;
 Text MsgBasePath;
@@ -9,3 +11,5 @@ bool IsRemoteAccessHost(BbsType kind) { return kind == BbsType::RA110 || kind ==
 bool IsQuickBbsHost(BbsType kind) {
   return kind == BbsType::QBBS275 || kind == BbsType::QBBS276 || kind == BbsType::QBBS280;
 }
+
+}  // namespace vantrell::session

@@ -7,6 +7,8 @@
 
 #include "session/bounded_text.h"
 
+namespace vantrell::inline session {
+
 // How the caller's screen is driven (chosen by the display-mode question).
 enum class DisplayMode : std::uint8_t { Ascii = 0, Color = 1, Mono = 5 };
 
@@ -30,7 +32,7 @@ struct DoorSession {
   std::int16_t SecurityLevel = 0;
   std::int16_t MinutesLeft = 5;
   BoundedText<35> BaudText;        // speed + " BAUD,N,8,1"
-  ::DisplayMode DisplayMode = ::DisplayMode::Ascii;
+  vantrell::DisplayMode DisplayMode = vantrell::DisplayMode::Ascii;
   BoundedText<8> FlagsA, FlagsB, FlagsC, FlagsD;
   ExitInfoImage ExitInfoRecord{};  // last EXITINFO.BBS read by the display files
 
@@ -74,3 +76,5 @@ extern DoorSession Session;
 // Program-wide settings of VANTRELL.CFG that the kit's exit path reads too.
 extern std::uint8_t BoardNumber;    // 0: no posting and no ExitInfo handling
 extern Text MsgBasePath;            // message base directory, separator appended
+
+}  // namespace vantrell::session

@@ -1,5 +1,7 @@
 #include "session/file_replacement.h"
 
+namespace vantrell::inline session {
+
 int CommitReplacement(File& file, std::string_view temporary, std::string_view target, const void* data,
                       std::size_t size) {
   int error = file.WriteAt(0, data, size);
@@ -10,3 +12,5 @@ int CommitReplacement(File& file, std::string_view temporary, std::string_view t
   if (error != 0) RemoveFile(temporary);
   return error;
 }
+
+}  // namespace vantrell::session

@@ -7,9 +7,13 @@
 
 #include "platform/files.h"
 
+namespace vantrell::inline session {
+
 // Writes the bytes into file (newly created under temporary), syncs and
 // closes it, and renames temporary over target, so target is always either
 // the old file or the new one. On a failure temporary is removed. Returns 0
 // or the DOS error number.
 int CommitReplacement(File& file, std::string_view temporary, std::string_view target, const void* data,
                       std::size_t size);
+
+}  // namespace vantrell::session

@@ -2,6 +2,8 @@
 
 #include "session/text_helpers.h"
 
+namespace vantrell::inline session {
+
 namespace {
 
 // A bad number with the 1-based place of the offending character.
@@ -37,3 +39,5 @@ NumberValue ParseNumber(std::string_view text, int bits) {
   if (negative) value = -value;
   return NumberValue{static_cast<std::int32_t>(value), 0};
 }
+
+}  // namespace vantrell::session

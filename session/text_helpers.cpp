@@ -6,6 +6,8 @@
 #include "platform/clock.h"
 #include "platform/files.h"
 
+namespace vantrell::inline session {
+
 namespace {
 
 // Code page 437 letters with a case form outside ASCII; each row records one
@@ -164,3 +166,5 @@ Text LogTimeString() {
 // The whole name is tested: DOS cut names at 79 characters, but a Linux drop-file
 // directory of up to 79 characters plus a file name would then never be found.
 bool FileExists(std::string_view name) { return AnyEntryMatches(Text(name).view()); }
+
+}  // namespace vantrell::session

@@ -7,6 +7,8 @@
 
 #include "session/bounded_text.h"
 
+namespace vantrell::inline session {
+
 Text NumToText(std::int32_t value);
 Text WordToText(std::uint16_t value);
 Text HexWord(std::uint16_t value);      // exactly four upper-case hex digits
@@ -39,3 +41,5 @@ Text LogTimeString();
 // True when a directory entry matches; DOS wildcards * and ?, any kind of
 // entry, names matched without regard to ASCII case.
 bool FileExists(std::string_view name);
+
+}  // namespace vantrell::session

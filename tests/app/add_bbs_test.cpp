@@ -7,6 +7,8 @@
 #include "tests/app/app_fixture.h"
 #include "tests/support/hudson_reader.h"
 
+using namespace vantrell;
+
 namespace {
 
 using AddTest = AppTest;

@@ -12,6 +12,8 @@
 #include "session/door_session.h"
 #include "tests/support/hudson_reader.h"
 
+using namespace vantrell;
+
 namespace {
 
 using ::testing::ElementsAreArray;

@@ -15,6 +15,8 @@
 #include "session/door_exit.h"
 #include "tests/support/console_harness.h"
 
+namespace vantrell::inline test_support {
+
 class AppTest : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -88,3 +90,5 @@ inline BbsEntry Board(std::string name, std::string phone = "555-201-7734", std:
 }
 
 constexpr int kReturnedNormally = -1;
+
+}  // namespace vantrell::test_support

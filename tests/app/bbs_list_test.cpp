@@ -12,6 +12,8 @@
 #include "platform/files.h"
 #include "session/door_exit.h"
 
+using namespace vantrell;
+
 namespace fs = std::filesystem;
 
 namespace {

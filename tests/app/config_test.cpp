@@ -5,6 +5,8 @@
 #include "tests/support/kit_fixture.h"
 #include "session/door_session.h"
 
+using namespace vantrell;
+
 class ConfigTest : public KitTest {};
 
 TEST_F(ConfigTest, TheThreeSettingLines) {

@@ -12,6 +12,8 @@
 #include "console/console_state.h"
 #include "tests/support/kit_fixture.h"
 
+using namespace vantrell;
+
 namespace {
 
 const std::string kExample = VANTRELL_SOURCE_DIR "/example/";

@@ -11,6 +11,8 @@
 #include "session/door_session.h"
 #include "tests/support/console_harness.h"
 
+using namespace vantrell;
+
 namespace {
 
 const std::string kExample = VANTRELL_SOURCE_DIR "/example/";

@@ -2,6 +2,8 @@
 
 #include "tests/app/app_fixture.h"
 
+using namespace vantrell;
+
 namespace {
 
 using FindTest = AppTest;

@@ -8,6 +8,8 @@
 
 #include "console/local_screen.h"
 
+using namespace vantrell;
+
 namespace {
 
 // Runs the sequences, in separate calls, on a fresh screen and state.

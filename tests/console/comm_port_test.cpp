@@ -19,6 +19,8 @@
 #include "tests/support/console_harness.h"
 #include "tests/support/peer_bytes.h"
 
+using namespace vantrell;
+
 namespace {
 
 class CommPortTest : public ConsoleTest {

@@ -12,6 +12,8 @@
 #include "session/door_session.h"
 #include "tests/support/console_harness.h"
 
+using namespace vantrell;
+
 namespace fs = std::filesystem;
 
 namespace {

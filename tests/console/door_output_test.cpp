@@ -10,6 +10,8 @@
 #include "console/console_state.h"
 #include "tests/support/console_harness.h"
 
+using namespace vantrell;
+
 namespace {
 
 const char* ModeName(DisplayMode mode) {

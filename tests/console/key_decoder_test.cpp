@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+using namespace vantrell;
+
 void PrintTo(const DecodedKey& key, std::ostream* out) {
   *out << (key.extended ? "ext " : "key ") << static_cast<int>(key.code);
 }

@@ -11,6 +11,8 @@
 #include "session/door_exit.h"
 #include "tests/support/console_harness.h"
 
+using namespace vantrell;
+
 namespace {
 
 // The exit code an action ends the door with; -1 when it returns.

@@ -7,6 +7,8 @@
 #include "console/console_state.h"
 #include "tests/support/console_harness.h"
 
+using namespace vantrell;
+
 namespace {
 
 class LineEditorTest : public ConsoleTest {

@@ -7,6 +7,8 @@
 
 #include "tests/support/console_harness.h"
 
+using namespace vantrell;
+
 namespace {
 
 class LocalScreenTest : public ConsoleTest {};

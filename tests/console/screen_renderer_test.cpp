@@ -10,6 +10,8 @@
 #include "platform/clock.h"
 #include "tests/support/console_harness.h"
 
+using namespace vantrell;
+
 namespace {
 
 constexpr char kHide[] = "\x1b[?25l";

@@ -8,6 +8,8 @@
 #include "console/door_output.h"
 #include "tests/support/console_harness.h"
 
+using namespace vantrell;
+
 namespace {
 
 class StatusLineTest : public ConsoleTest {

@@ -14,6 +14,8 @@
 
 namespace e2e {
 
+using namespace vantrell;
+
 class Endings : public ::testing::Test {
  protected:
   void SetUp() override {

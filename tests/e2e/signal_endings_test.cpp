@@ -10,6 +10,8 @@
 
 #include "tests/e2e/ending_fixture.h"
 
+using namespace vantrell;
+
 namespace e2e {
 namespace {
 

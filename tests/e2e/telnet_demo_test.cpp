@@ -22,6 +22,8 @@
 #include "tests/support/door_process.h"
 #include "tests/support/hudson_reader.h"
 
+using namespace vantrell;
+
 namespace e2e {
 namespace {
 

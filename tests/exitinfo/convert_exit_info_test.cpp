@@ -14,6 +14,8 @@
 #include "session/door_exit.h"
 #include "session/door_session.h"
 
+using namespace vantrell;
+
 namespace fs = std::filesystem;
 
 namespace {

@@ -16,6 +16,8 @@
 #include "lifecycle/exit_procedure.h"
 #include "tests/support/console_harness.h"
 
+using namespace vantrell;
+
 namespace fs = std::filesystem;
 
 namespace {

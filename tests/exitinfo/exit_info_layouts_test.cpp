@@ -8,6 +8,8 @@
 #include "exitinfo/convert_exit_info.h"
 #include "session/crc32.h"
 
+using namespace vantrell;
+
 namespace {
 
 using L = ExitInfoLayout;

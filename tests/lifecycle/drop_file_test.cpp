@@ -7,6 +7,8 @@
 #include "session/door_session.h"
 #include "lifecycle/startup.h"
 
+using namespace vantrell;
+
 namespace {
 
 std::string Fixture(const std::string& name) {

@@ -10,6 +10,8 @@
 #include "lifecycle/exit_procedure.h"
 #include "tests/support/kit_fixture.h"
 
+using namespace vantrell;
+
 namespace {
 
 // The door's start-up with the arguments after the program name.

@@ -4,6 +4,8 @@
 
 #include <vector>
 
+using namespace vantrell;
+
 namespace {
 
 struct ExpectedField {

@@ -14,6 +14,8 @@
 #include "session/door_session.h"
 #include "tests/support/hudson_reader.h"
 
+using namespace vantrell;
+
 namespace {
 
 using hudson_test::CreateEmptyBase;

@@ -11,6 +11,8 @@
 #include "session/door_session.h"
 #include "tests/support/hudson_reader.h"
 
+using namespace vantrell;
+
 namespace {
 
 struct SampleMessage {

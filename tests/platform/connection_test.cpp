@@ -18,6 +18,8 @@
 
 #include "tests/support/peer_bytes.h"
 
+using namespace vantrell;
+
 namespace {
 
 struct SocketPair {

@@ -5,6 +5,8 @@
 #include <filesystem>
 #include <fstream>
 
+using namespace vantrell;
+
 namespace fs = std::filesystem;
 
 class FilesTest : public ::testing::Test {

@@ -12,6 +12,8 @@
 
 #include <string>
 
+using namespace vantrell;
+
 namespace {
 
 // A pseudo-terminal pair: the test holds the master side.

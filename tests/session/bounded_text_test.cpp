@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+using namespace vantrell;
+
 TEST(BoundedText, AssignmentKeepsTheFirstCharacters) {
   BoundedText<5> speed = "1440000";
   EXPECT_EQ(speed, "14400");

@@ -4,6 +4,8 @@
 
 #include "tests/support/kit_fixture.h"
 
+using namespace vantrell;
+
 class DebugLogTest : public KitTest {
  protected:
   void SetUp() override {

@@ -5,6 +5,8 @@
 #include <new>
 #include <stdexcept>
 
+using namespace vantrell;
+
 namespace {
 int procedure_runs = 0;
 void CountingProcedure() { ++procedure_runs; }

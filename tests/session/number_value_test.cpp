@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+using namespace vantrell;
+
 TEST(ParseNumber, ValuesAndThePlaceOfTheFirstBadCharacter) {
   struct Case {
     const char* text;

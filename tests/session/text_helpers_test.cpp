@@ -5,6 +5,8 @@
 
 #include "tests/support/kit_fixture.h"
 
+using namespace vantrell;
+
 TEST(TextHelpers, NumberTexts) {
   EXPECT_EQ(NumToText(-5), "-5");
   EXPECT_EQ(NumToText(0), "0");

@@ -10,6 +10,8 @@
 #include "console/console_state.h"
 #include "session/door_exit.h"
 
+namespace vantrell::inline test_support {
+
 ConsoleHarness::ConsoleHarness() {
   Session = DoorSession{};
   Console = ConsoleState{};
@@ -96,3 +98,5 @@ void PrintTo(const Cell& cell, std::ostream* out) {
 void PrintTo(const ScreenPosition& position, std::ostream* out) {
   *out << "(row " << position.row << ", column " << position.column << ")";
 }
+
+}  // namespace vantrell::test_support

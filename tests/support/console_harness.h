@@ -42,6 +42,8 @@
 #include "platform/terminal.h"
 #include "session/door_session.h"
 
+namespace vantrell::inline test_support {
+
 // A cursor position on the local screen, 1-based.
 struct ScreenPosition {
   int row = 1;
@@ -102,3 +104,5 @@ class ConsoleTest : public ::testing::Test {
 void PrintTo(const ScreenBuffer& cells, std::ostream* out);
 void PrintTo(const Cell& cell, std::ostream* out);
 void PrintTo(const ScreenPosition& position, std::ostream* out);
+
+}  // namespace vantrell::test_support

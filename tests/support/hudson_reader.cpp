@@ -9,6 +9,8 @@
 
 #include "session/byte_image.h"
 
+namespace vantrell::inline test_support {
+
 namespace hudson_test {
 namespace {
 
@@ -119,7 +121,7 @@ HudsonBase ReadHudsonBase(const std::string& directory) {
     base.HighMsg = InfoWord(image, InfoField::HighMsg);
     base.TotalMsgs = InfoWord(image, InfoField::TotalMsgs);
     for (std::size_t board = 1; board <= kBoardCount; ++board)
-      base.ActiveMsgs[board - 1] = ::ActiveMsgs(image, board);
+      base.ActiveMsgs[board - 1] = vantrell::ActiveMsgs(image, board);
   }
 
   std::string idx = ReadBytes(dir + "MSGIDX.BBS");
@@ -207,3 +209,5 @@ std::vector<std::string> DebugMessages(const std::string& dir, const std::string
 }
 
 }  // namespace hudson_test
+
+}  // namespace vantrell::test_support

@@ -12,6 +12,8 @@
 #include "msgbase/hudson_layout.h"
 #include "msgbase/post_msg.h"
 
+namespace vantrell::inline test_support {
+
 namespace hudson_test {
 
 struct IndexEntry {
@@ -65,3 +67,5 @@ class ScratchDir {
 std::vector<std::string> DebugMessages(const std::string& dir, const std::string& node);
 
 }  // namespace hudson_test
+
+}  // namespace vantrell::test_support

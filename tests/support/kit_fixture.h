@@ -24,6 +24,8 @@
 #include "session/door_session.h"
 #include "tests/support/console_harness.h"
 
+namespace vantrell::inline test_support {
+
 class KitTest : public ::testing::Test {
  protected:
   // Variables every kit test starts without.
@@ -120,3 +122,5 @@ class KitTest : public ::testing::Test {
   std::filesystem::path dir_;
   std::filesystem::path previous_dir_;
 };
+
+}  // namespace vantrell::test_support

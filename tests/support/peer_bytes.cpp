@@ -5,6 +5,8 @@
 
 #include <algorithm>
 
+namespace vantrell::inline test_support {
+
 std::string ReadBytes(int fd, std::size_t count) {
   std::string got;
   char buffer[4096];
@@ -17,3 +19,5 @@ std::string ReadBytes(int fd, std::size_t count) {
   }
   return got;
 }
+
+}  // namespace vantrell::test_support
