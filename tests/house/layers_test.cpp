@@ -1,0 +1,89 @@
+// The folders' include rule: a file includes only headers of its own folder
+// and of the folders below it, and only platform/ includes the system's
+// terminal, file, socket, polling and signal headers.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <regex>
+#include <set>
+#include <string>
+#include <vector>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// Which product folders each folder may include, beside itself. tools/<name>
+// stands for every program folder beside the door.
+const std::map<std::string, std::set<std::string>> kMayInclude = {
+    {"platform", {}},
+    {"session", {"platform"}},
+    {"exitinfo", {"session", "platform"}},
+    {"msgbase", {"session", "platform"}},
+    {"console", {"exitinfo", "session", "platform"}},
+    {"lifecycle", {"console", "exitinfo", "msgbase", "session", "platform"}},
+    {"app", {"lifecycle", "console", "exitinfo", "msgbase", "session", "platform"}},
+    {"tools", {"app", "lifecycle", "console", "exitinfo", "msgbase", "session", "platform"}},
+};
+
+// System headers that belong to the Linux side only.
+const std::set<std::string> kPlatformOnly = {
+    "termios.h", "fcntl.h", "unistd.h", "poll.h", "signal.h", "sys/socket.h", "sys/un.h",
+    "netinet/in.h", "arpa/inet.h", "netdb.h", "sys/ioctl.h", "sys/stat.h", "sys/file.h",
+    "sys/wait.h", "sys/select.h", "sys/epoll.h", "pty.h", "dirent.h", "sys/utsname.h"};
+
+// The folder a header or source belongs to: its first path component, or
+// "tools" for anything under tools/.
+std::string FolderOf(const std::string& relative) {
+  return relative.substr(0, relative.find('/'));
+}
+
+struct Finding {
+  std::string file;
+  int line;
+  std::string include;
+};
+
+// Every include in the product folders that breaks the rule.
+std::vector<Finding> Violations() {
+  const fs::path root = VANTRELL_SOURCE_DIR;
+  const std::regex quoted(R"re(^\s*#\s*include\s*"([^"]+)")re");
+  const std::regex angled(R"re(^\s*#\s*include\s*<([^>]+)>)re");
+  std::vector<Finding> found;
+  for (const auto& [folder, allowed] : kMayInclude) {
+    if (!fs::exists(root / folder)) continue;
+    for (const auto& entry : fs::recursive_directory_iterator(root / folder)) {
+      const std::string ext = entry.path().extension().string();
+      if (ext != ".h" && ext != ".cpp") continue;
+      const std::string relative = fs::relative(entry.path(), root).string();
+      // A program beside the door is a folder of its own under tools/.
+      const std::string own = folder == "tools" ? relative.substr(0, relative.find('/', 6)) : folder;
+      std::ifstream in(entry.path());
+      std::string text;
+      for (int number = 1; std::getline(in, text); ++number) {
+        std::smatch match;
+        if (std::regex_search(text, match, quoted)) {
+          const std::string target = match[1];
+          const std::string target_folder = FolderOf(target);
+          if (target.rfind(own + "/", 0) == 0) continue;
+          if (target_folder == "tools" || !allowed.contains(target_folder))
+            found.push_back({relative, number, target});
+        } else if (std::regex_search(text, match, angled)) {
+          if (folder != "platform" && kPlatformOnly.contains(match[1]))
+            found.push_back({relative, number, "<" + std::string(match[1]) + ">"});
+        }
+      }
+    }
+  }
+  return found;
+}
+
+TEST(Layers, NoFileIncludesAFolderAboveItsOwn) {
+  const std::vector<Finding> found = Violations();
+  for (const Finding& f : found) ADD_FAILURE() << f.file << ":" << f.line << " includes " << f.include;
+  EXPECT_TRUE(found.empty());
+}
+
+}  // namespace
