@@ -1,11 +1,14 @@
 // The door's executable: the console around the program and its exit code.
 #include "app/door_program.h"
 #include "console/console_lifecycle.h"
+#include "lifecycle/command_line.h"
 #include "session/door_exit.h"
 
 using namespace vantrell;
 
 int main(int argc, char** argv) {
+  // --help, --version and a bad option end here, before any file is touched.
+  if (std::optional<int> code = TakeCommandLine(argc, argv)) return *code;
   SetCommandLine(argc, argv);
   StartConsole();
   int code = RunDoorProgram(VantrellProgram);

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "console/ansi_interpreter.h"
+#include "lifecycle/command_line.h"
 #include "console/console_state.h"
 #include "console/door_output.h"
 #include "msgbase/share_lock.h"
@@ -97,17 +98,20 @@ void KitStartup(int argc, const char* const* argv) {
   DebugLog("Morrix Unit Initialization Complete");
 }
 
-// The node switch (/N or /n) and the debug switch (/debug or /DEBUG); the
-// first argument is the program's own name.
+// The node switch (/N or /n) and the debug switch (/debug or /DEBUG) among
+// the arguments that are no long option; the first argument is the
+// program's own name. --node wins over /N, wherever it stands.
 void ReadCommandLine(int argc, const char* const* argv) {
   Session.NodeText = "001";
-  for (int i = 1; i < argc; ++i) {
-    std::string_view argument = argv[i] != nullptr ? argv[i] : "";
+  const CommandLineSettings settings = ParseCommandLine(argc, argv).settings;
+  for (const std::string& argument : settings.classic) {
     if (argument.starts_with("/n") || argument.starts_with("/N"))
       GetThisNode(argument);
     else if (argument == "/debug" || argument == "/DEBUG")
       Session.DebugOn = true;
   }
+  if (!settings.node.empty()) GetThisNode("/N" + settings.node);
+  if (!settings.debug.empty()) Session.DebugOn = true;
 }
 
 // The node number after the switch, made three characters long with zeros.

@@ -36,13 +36,21 @@ class Connection {
 };
 
 // Where the caller's side of an MX_COMM value lies, so that the sysop's
-// screen is kept off it: the descriptor the door writes to for "stdio", the
-// device of "serial:PATH"; -1 and empty for the other forms.
+// screen is kept off it: the descriptor the door writes to for "stdio" and
+// "tty:N", the device of "serial:PATH"; -1 and empty for the other forms.
 struct CallerDevice {
   int fd = -1;
   std::string path;
 };
 CallerDevice CallerDeviceOf(std::string_view setting);
+
+// The value is one of the forms OpenConnection takes: stdio, serial:PATH,
+// tty:N, socket:N, tcp:HOST:PORT (whether it opens is another matter).
+bool IsConnectionSetting(std::string_view setting);
+
+// The descriptor leads to the caller: it is a socket, or the same open file
+// as the line the setting names. Standard error is never written there.
+bool LeadsToCaller(int fd, std::string_view setting);
 
 // Opens the connection an MX_COMM value names; an empty value is the serial
 // device /dev/ttyS<comm_port>. Null with *error set when it cannot be opened.

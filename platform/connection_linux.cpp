@@ -41,6 +41,7 @@ constexpr int kConnectTimeoutMs = 10000;
 // The forms of an MX_COMM value.
 constexpr std::string_view kStdioSetting = "stdio";
 constexpr std::string_view kSerialPrefix = "serial:";
+constexpr std::string_view kTtyPrefix = "tty:";
 constexpr std::string_view kSocketPrefix = "socket:";
 constexpr std::string_view kTcpPrefix = "tcp:";
 
@@ -346,6 +347,22 @@ std::unique_ptr<Connection> OpenSerial(const std::string& path, bool telnet, std
   return connection;
 }
 
+// A serial line or pty the BBS left open as descriptor N (a drop file's
+// comm handle); the door takes it as it is and leaves it open.
+std::unique_ptr<Connection> OpenInheritedLine(std::string_view number, bool telnet, std::string* error) {
+  int fd = -1;
+  if (!ParseNumber(number, 1 << 20, &fd)) return Fail(error, "tty: not a descriptor number");
+  termios settings{};
+  if (fcntl(fd, F_GETFL) < 0) return Fail(error, "tty: descriptor " + std::to_string(fd) + " is not open");
+  if (isatty(fd) == 0 || tcgetattr(fd, &settings) != 0)
+    return Fail(error, "tty: descriptor " + std::to_string(fd) + " is not a serial line or terminal");
+  auto connection = std::make_unique<DescriptorConnection>(fd, fd, false, false, telnet);
+  connection->Adopt(fd);
+  int status = 0;
+  connection->UseCarrierLine(ioctl(fd, TIOCMGET, &status) == 0 ? CarrierLine::Dcd : CarrierLine::PeerOpen);
+  return connection;
+}
+
 // Standard input and output, as the BBS set them up.
 std::unique_ptr<Connection> OpenStdio(bool telnet, std::string* error) {
   if (fcntl(STDIN_FILENO, F_GETFL) < 0 || fcntl(STDOUT_FILENO, F_GETFL) < 0)
@@ -432,10 +449,47 @@ std::string_view SerialPath(std::string_view setting) {
   return setting.starts_with(kSerialPrefix) ? setting.substr(kSerialPrefix.size()) : std::string_view();
 }
 
+// The descriptor number of a "tty:N" or "socket:N" value; -1 for any other.
+int InheritedDescriptor(std::string_view setting) {
+  int fd = -1;
+  for (std::string_view prefix : {kTtyPrefix, kSocketPrefix})
+    if (setting.starts_with(prefix) && ParseNumber(setting.substr(prefix.size()), 1 << 20, &fd)) return fd;
+  return -1;
+}
+
+// Both names lead to the same open file (device and inode).
+bool SameFile(const struct stat& a, const struct stat& b) { return a.st_dev == b.st_dev && a.st_ino == b.st_ino; }
+
 }  // namespace
+
+bool IsConnectionSetting(std::string_view setting) {
+  if (setting == kStdioSetting || !SerialPath(setting).empty() || InheritedDescriptor(setting) >= 0) return true;
+  if (!setting.starts_with(kTcpPrefix)) return false;
+  std::string_view target = setting.substr(kTcpPrefix.size());
+  std::size_t colon = target.rfind(':');
+  int port = 0;
+  return colon != std::string_view::npos && colon > 0 && ParseNumber(target.substr(colon + 1), 65535, &port) &&
+         port != 0;
+}
+
+bool LeadsToCaller(int fd, std::string_view setting) {
+  struct stat target {};
+  if (fstat(fd, &target) != 0) return false;
+  if (S_ISSOCK(target.st_mode)) return true;
+  struct stat line {};
+  if (setting == kStdioSetting)
+    return (fstat(STDIN_FILENO, &line) == 0 && SameFile(line, target)) ||
+           (fstat(STDOUT_FILENO, &line) == 0 && SameFile(line, target));
+  if (int inherited = InheritedDescriptor(setting); inherited >= 0)
+    return fstat(inherited, &line) == 0 && SameFile(line, target);
+  std::string path(SerialPath(setting));
+  return !path.empty() && stat(path.c_str(), &line) == 0 && (SameFile(line, target) ||
+                                                             (S_ISCHR(line.st_mode) && line.st_rdev == target.st_rdev));
+}
 
 CallerDevice CallerDeviceOf(std::string_view setting) {
   if (setting == kStdioSetting) return CallerDevice{STDOUT_FILENO, ""};
+  if (setting.starts_with(kTtyPrefix)) return CallerDevice{InheritedDescriptor(setting), ""};
   return CallerDevice{-1, std::string(SerialPath(setting))};
 }
 
@@ -443,6 +497,7 @@ std::unique_ptr<Connection> OpenConnection(std::string_view setting, int comm_po
   if (setting.empty()) return OpenSerial("/dev/ttyS" + std::to_string(comm_port), telnet, error);
   if (setting == kStdioSetting) return OpenStdio(telnet, error);
   if (!SerialPath(setting).empty()) return OpenSerial(std::string(SerialPath(setting)), telnet, error);
+  if (setting.starts_with(kTtyPrefix)) return OpenInheritedLine(setting.substr(kTtyPrefix.size()), telnet, error);
   if (setting.starts_with(kSocketPrefix)) return OpenInheritedSocket(setting.substr(kSocketPrefix.size()), telnet, error);
   if (setting.starts_with(kTcpPrefix)) return OpenTcp(setting.substr(kTcpPrefix.size()), telnet, error);
   return Fail(error, "MX_COMM: unknown connection " + std::string(setting));

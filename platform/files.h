@@ -40,6 +40,12 @@ int ChangeDirectory(std::string_view name);
 std::optional<std::string> CurrentDirectory();
 // An environment variable's value; none when it is not set.
 std::optional<std::string> GetEnv(std::string_view name);
+// Sets an environment variable for this process and the programs it starts.
+void SetEnv(std::string_view name, std::string_view value);
+// Writes the text whole to standard output or standard error, for the
+// command line's answers before the door starts; errors are dropped.
+void WriteStandardOutput(std::string_view text);
+void WriteStandardError(std::string_view text);
 // The directory of the program file with a trailing '/'.
 std::string ProgramDirectory();
 // The whole file; 0 or the DOS error number.

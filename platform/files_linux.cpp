@@ -201,6 +201,26 @@ std::optional<std::string> GetEnv(std::string_view name) {
   return std::string(value);
 }
 
+void SetEnv(std::string_view name, std::string_view value) {
+  setenv(std::string(name).c_str(), std::string(value).c_str(), 1);
+}
+
+namespace {
+// Writes all of text to fd, going on after a partial write or a signal.
+void WriteAll(int fd, std::string_view text) {
+  while (!text.empty()) {
+    ssize_t written = write(fd, text.data(), text.size());
+    if (written < 0 && errno == EINTR) continue;
+    if (written <= 0) return;
+    text.remove_prefix(static_cast<std::size_t>(written));
+  }
+}
+}  // namespace
+
+void WriteStandardOutput(std::string_view text) { WriteAll(STDOUT_FILENO, text); }
+
+void WriteStandardError(std::string_view text) { WriteAll(STDERR_FILENO, text); }
+
 std::string FollowLinks(std::string_view name) {
   std::string path = ResolvePath(name);
   // As many links as the kernel follows in one lookup; a loop stops there.

@@ -44,6 +44,10 @@ TEST_F(StartupTest, CommandLineAndEnvironment) {
       {{"/debug"}, {}, "returned", "001", true, false},
       {{"/DEBUG"}, {}, "returned", "001", true, false},
       {{"/Debug", "-debug", ""}, {}, "returned", "001", false, false},
+      // A long option's value is no switch, however it begins.
+      {{"--dropfile", "/nodes/3/door.sys", "--home", "/nix"}, {}, "returned", "001", false, false},
+      {{"--node", "7", "/N3"}, {}, "returned", "007", false, false},
+      {{"--debug"}, {}, "returned", "001", true, false},
       {{}, {{"MX_DEBUG", "on"}}, "returned", "001", true, false},
       {{"/debug"}, {{"MX_DEBUG", "OFF"}}, "returned", "001", true, false},
       {{}, {{"OUTBUFF", "on"}}, "returned", "001", false, true},
