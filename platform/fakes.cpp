@@ -33,4 +33,40 @@ int FakeTerminal::ReadByte() {
   return c;
 }
 
+long FakeViewerLink::Send(std::string_view bytes) {
+  ++viewer_->sends;
+  if (viewer_->gone) return -1;
+  std::size_t taken = bytes.size();
+  if (viewer_->room >= 0) taken = std::min(taken, static_cast<std::size_t>(viewer_->room));
+  if (viewer_->room >= 0) viewer_->room -= static_cast<long>(taken);
+  viewer_->received.append(bytes.substr(0, taken));
+  return static_cast<long>(taken);
+}
+
+long FakeViewerLink::Receive(char* buffer, std::size_t size) {
+  if (viewer_->keys.empty()) return viewer_->gone ? -1 : 0;
+  std::size_t taken = std::min(size, viewer_->keys.size());
+  viewer_->keys.copy(buffer, taken);
+  viewer_->keys.erase(0, taken);
+  return static_cast<long>(taken);
+}
+
+std::shared_ptr<FakeViewer> FakeSpySocket::Connect() {
+  auto viewer = std::make_shared<FakeViewer>();
+  waiting.push_back(viewer);
+  return viewer;
+}
+
+std::unique_ptr<ViewerLink> FakeSpyListener::Accept() {
+  if (socket_->waiting.empty()) return nullptr;
+  auto link = std::make_unique<FakeViewerLink>(socket_->waiting.front());
+  socket_->waiting.pop_front();
+  return link;
+}
+
+void FakeSpyListener::PublishStatus(std::string_view text) {
+  socket_->status = std::string(text);
+  ++socket_->publishes;
+}
+
 }  // namespace vantrell::platform

@@ -5,11 +5,14 @@
 #pragma once
 
 #include <cstdint>
+#include <deque>
+#include <memory>
 #include <span>
 #include <string>
 
 #include "platform/clock.h"
 #include "platform/connection.h"
+#include "platform/spy_socket.h"
 #include "platform/terminal.h"
 
 namespace vantrell::inline platform {
@@ -70,6 +73,49 @@ class FakeTerminal : public LocalTerminal {
   std::string keys;
   bool utf8 = true;
   bool restored = false;
+};
+
+// One viewer of a fake spy socket, shared between the test and the door's
+// end of it (which the door may drop at any time).
+struct FakeViewer {
+  std::string received;  // every byte the door sent it
+  std::string keys;      // bytes still to reach the door
+  long room = -1;        // bytes it still takes before it is full; -1: no limit
+  bool gone = false;     // the viewer has left
+  int sends = 0;         // Send calls, taken or not
+};
+
+class FakeViewerLink : public ViewerLink {
+ public:
+  explicit FakeViewerLink(std::shared_ptr<FakeViewer> viewer) : viewer_(std::move(viewer)) {}
+  long Send(std::string_view bytes) override;
+  long Receive(char* buffer, std::size_t size) override;
+  int Descriptor() const override { return -1; }
+
+ private:
+  std::shared_ptr<FakeViewer> viewer_;
+};
+
+// The listening side of a fake spy socket: viewers wait until the door takes them.
+struct FakeSpySocket {
+  std::deque<std::shared_ptr<FakeViewer>> waiting;
+  std::string status;       // the last status published
+  int publishes = 0;
+  bool removed = false;     // the door dropped its listener
+  // A new viewer that connects; the door takes it at its next look.
+  std::shared_ptr<FakeViewer> Connect();
+};
+
+class FakeSpyListener : public SpyListener {
+ public:
+  explicit FakeSpyListener(std::shared_ptr<FakeSpySocket> socket) : socket_(std::move(socket)) {}
+  ~FakeSpyListener() override { socket_->removed = true; }
+  std::unique_ptr<ViewerLink> Accept() override;
+  int Descriptor() const override { return -1; }
+  void PublishStatus(std::string_view text) override;
+
+ private:
+  std::shared_ptr<FakeSpySocket> socket_;
 };
 
 }  // namespace vantrell::platform
