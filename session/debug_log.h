@@ -1,8 +1,13 @@
 // The trace file HomeDir + "DEBUG" + NodeText + ".MXD": one line per call,
 // opened, appended and closed each time, so a crash loses nothing written.
+// Beside it the error logs HomeDir + LogPrefix + NodeText + ".ERR" / ".LOG",
+// which are written whatever the trace setting.
 #pragma once
 
+#include <initializer_list>
 #include <string_view>
+
+#include "session/bounded_text.h"
 
 namespace vantrell::inline session {
 
@@ -10,5 +15,17 @@ namespace vantrell::inline session {
 void DebugLog(std::string_view message);
 // " * " lines of the ExitInfo routines, into the same file.
 void ExitInfoLog(std::string_view message);
+
+// " ! " date "  " time "   " message: the start of every error-log line.
+Text ErrorLogLine(std::string_view message);
+// Appends the lines and an empty line to the error log with the extension
+// (".ERR", ".LOG"), beginning a new file with its two header lines. A write
+// that fails leaves the file as it was (a file it created is removed), so a
+// full disk leaves no empty or half-written log. 0 or the DOS error number.
+int AppendErrorLogEntry(std::string_view extension, std::initializer_list<Text> lines);
+// One entry in Vant01.ERR, whatever DebugOn says: for what went wrong without
+// ending the door (an announcement not posted, a drop file not read). A log
+// that cannot be written is skipped.
+void ErrorLog(std::string_view message);
 
 }  // namespace vantrell::session
