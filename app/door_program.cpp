@@ -44,9 +44,8 @@ constexpr MenuCommand kMenuCommands[] = {
 // A line on the sysop's screen alone, past the door console, so nothing of it
 // can reach the port.
 void LocalScreenLine(std::string_view text) {
-  for (char c : text) Local().Put(static_cast<std::uint8_t>(c));
-  Local().Put('\r');
-  Local().Put('\n');
+  LocalScreenWrite(text);
+  LocalScreenWrite("\r\n");
 }
 
 // The settings this program hands to the kit.

@@ -36,7 +36,7 @@ constexpr ResultColumn kResultColumns[] = {
 
 // The row the last line end left the cursor on; the local screen mirrors
 // the caller's.
-int CursorRow() { return Local().Row(); }
+int CursorRow() { return LocalCursorRow(); }
 
 }  // namespace
 

@@ -98,7 +98,7 @@ void SearchBbses() {
   // The page is full once twelve rows are written; that is tested when the
   // next entry comes up, before it is known whether it matches.
   for (int slot = 1; slot <= BbsList.Count(); ++slot) {
-    if (Local().Row() >= kFirstResultRow + kResultsPerPage) {
+    if (LocalCursorRow() >= kFirstResultRow + kResultsPerPage) {
       PauseForKey(0, 19);
       StartResultsPage();
     }

@@ -2,7 +2,7 @@
 
 #include <vector>
 
-#include "console/local_screen.h"
+#include "console/local_screen_internal.h"
 #include "console/pc_colors.h"
 
 namespace vantrell::inline console {

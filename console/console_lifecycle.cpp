@@ -5,7 +5,7 @@
 #include <string>
 
 #include "console/comm_port.h"
-#include "console/local_screen.h"
+#include "console/screen_front_end.h"
 #include "platform/clock.h"
 #include "platform/connection.h"
 #include "platform/files.h"

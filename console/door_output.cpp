@@ -6,7 +6,7 @@
 #include "console/comm_port.h"
 #include "console/console_state.h"
 #include "console/key_input.h"
-#include "console/local_screen.h"
+#include "console/local_screen_internal.h"
 #include "console/pc_colors.h"
 #include "session/door_session.h"
 #include "session/text_helpers.h"

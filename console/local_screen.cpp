@@ -4,9 +4,7 @@
 #include <cstdio>
 #include <vector>
 
-#include "console/comm_port.h"
-#include "console/screen_renderer.h"
-#include "platform/terminal.h"
+#include "console/local_screen_internal.h"
 
 namespace vantrell::inline console {
 
@@ -45,8 +43,6 @@ std::string AttributeRuns(const ScreenBuffer& cells, int row) {
   }
   return runs;
 }
-
-TerminalPicture drawn;  // what the local terminal shows now
 }  // namespace
 
 Cell ScreenBuffer::At(int row, int column) const {
@@ -198,15 +194,12 @@ void ScrollAreaUp(int left, int top, int right, int bottom) {
   if (right >= left) FastWriteText(left, bottom, std::string(static_cast<std::size_t>(right - left + 1), ' '));
 }
 
-void DrawLocalScreen() {
-  LocalTerminal* terminal = CurrentLocalTerminal();
-  if (terminal == nullptr) return;
-  TerminalPicture wanted{Local().Cells(), Local().Row(), Local().Column(), Local().Beeps(), true};
-  std::string bytes = RenderScreen(drawn, wanted, terminal->Utf8());
-  if (!bytes.empty()) terminal->Write(bytes);
-  drawn = wanted;
+void LocalScreenWrite(std::string_view text) {
+  for (char c : text) Local().Put(static_cast<std::uint8_t>(c));
 }
 
-void ForgetDrawnScreen() { drawn = TerminalPicture{}; }
+int LocalCursorRow() { return Local().Row(); }
+
+void SetLocalColors(int foreground, int background) { Local().SetColors(foreground, background); }
 
 }  // namespace vantrell::console

@@ -1,6 +1,8 @@
 // The sysop's local 80 x 25 screen: a cell buffer (code page 437 character and
-// attribute), a cursor and a current colour. Only the console changes it; the
-// renderer draws its changed cells on the local terminal.
+// attribute), a cursor and a current colour. Only the console's routines change
+// the process-wide screen (console/local_screen_internal.h reaches it inside
+// the console); the rest of the door uses the functions at the end of this
+// header. screen_front_end.h draws it on the local terminal.
 #pragma once
 
 #include <array>
@@ -85,9 +87,6 @@ class LocalScreen {
   int beeps_ = 0;
 };
 
-// The process-wide local screen.
-LocalScreen& Local();
-
 // Direct screen access on the local screen; columns and rows 1-based.
 void FastWrite(int column, int row, std::uint8_t attr, std::string_view text);
 void FastWriteText(int column, int row, std::string_view text);
@@ -98,10 +97,12 @@ void ScrollAreaUp(int left, int top, int right, int bottom);
 extern std::uint8_t WinError;
 constexpr std::uint8_t kWinErrorNoMemory = 9;  // "Insufficient memory for Screen Copy/Move"
 
-// Draws the changed cells on the local terminal (if any); run before every
-// blocking wait and at exit.
-void DrawLocalScreen();
-// The terminal's content is unknown (a new terminal): the next draw is whole.
-void ForgetDrawnScreen();
+// Characters on the sysop's screen alone, at its cursor, never sent to the
+// port; CR, LF, BS and BEL act as in Put.
+void LocalScreenWrite(std::string_view text);
+// The row (1-based) of the local cursor; it mirrors the caller's.
+int LocalCursorRow();
+// The local screen's current colour; a foreground of 16 or more means blink.
+void SetLocalColors(int foreground, int background);
 
 }  // namespace vantrell::console

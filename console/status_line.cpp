@@ -5,7 +5,7 @@
 
 #include "console/console_state.h"
 #include "console/door_output.h"
-#include "console/local_screen.h"
+#include "console/local_screen_internal.h"
 #include "session/door_session.h"
 #include "session/text_helpers.h"
 

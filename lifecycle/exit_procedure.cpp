@@ -177,7 +177,7 @@ Text RunErrorText(int number) {
 // Runs once as the process ends: light grey on black, then the ExitHook.
 void DoorExitProc() {
   exit_info_back_started = false;
-  Local().SetColors(7, 0);
+  SetLocalColors(7, 0);
   if (Session.ExitHook != nullptr) Session.ExitHook();
 }
 

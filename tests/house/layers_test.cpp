@@ -1,6 +1,7 @@
 // The folders' include rule: a file includes only headers of its own folder
-// and of the folders below it, and only platform/ includes the system's
-// terminal, file, socket, polling and signal headers.
+// and of the folders below it, a header named *_internal.h only from its own
+// folder, and only platform/ includes the system's terminal, file, socket,
+// polling and signal headers.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -40,6 +41,11 @@ std::string FolderOf(const std::string& relative) {
   return relative.substr(0, relative.find('/'));
 }
 
+// A header kept for its own folder (the console's process-wide local screen).
+bool IsInternal(const std::string& header) {
+  return header.ends_with("_internal.h");
+}
+
 struct Finding {
   std::string file;
   int line;
@@ -68,7 +74,7 @@ std::vector<Finding> Violations() {
           const std::string target = match[1];
           const std::string target_folder = FolderOf(target);
           if (target.rfind(own + "/", 0) == 0) continue;
-          if (target_folder == "tools" || !allowed.contains(target_folder))
+          if (target_folder == "tools" || !allowed.contains(target_folder) || IsInternal(target))
             found.push_back({relative, number, target});
         } else if (std::regex_search(text, match, angled)) {
           if (folder != "platform" && kPlatformOnly.contains(match[1]))

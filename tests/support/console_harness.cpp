@@ -8,6 +8,7 @@
 #include "console/comm_port.h"
 #include "console/console_lifecycle.h"
 #include "console/console_state.h"
+#include "console/screen_front_end.h"
 #include "session/door_exit.h"
 
 namespace vantrell::inline test_support {

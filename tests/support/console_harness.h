@@ -35,7 +35,7 @@
 
 #include <gtest/gtest.h>
 
-#include "console/local_screen.h"
+#include "console/local_screen_internal.h"
 #include "platform/clock.h"
 #include "platform/fakes.h"
 #include "platform/connection.h"

@@ -17,7 +17,7 @@
 
 #include "platform/fakes.h"
 #include "console/console_state.h"
-#include "console/local_screen.h"
+#include "console/local_screen_internal.h"
 #include "platform/clock.h"
 #include "platform/files.h"
 #include "session/door_exit.h"
