@@ -51,16 +51,6 @@ constexpr RecordField kMsgToIdxFields[] = {
     {"WhoTo", 0, 36, FieldKind::PascalText},
 };
 
-// Each table covers its record without gaps or overlaps.
-template <std::size_t N>
-constexpr bool Contiguous(const RecordField (&fields)[N], std::size_t record_size) {
-  std::size_t next = 0;
-  for (const RecordField& field : fields) {
-    if (field.offset != next) return false;
-    next += field.size;
-  }
-  return next == record_size;
-}
 static_assert(Contiguous(kMsgInfoFields, kMsgInfoSize));
 static_assert(Contiguous(kMsgIdxFields, kMsgIdxSize));
 static_assert(Contiguous(kMsgHdrFields, kMsgHdrSize));

@@ -11,23 +11,9 @@
 #include <string_view>
 
 #include "msgbase/msg_header.h"
+#include "msgbase/record_field.h"
 
 namespace vantrell::inline msgbase {
-
-enum class FieldKind : std::uint8_t { Byte, Word, WordArray, PascalText };
-
-struct RecordField {
-  std::string_view name;
-  std::size_t offset;
-  std::size_t size;  // bytes; a text[n] field takes n + 1
-  FieldKind kind;
-};
-
-struct RecordLayout {
-  std::string_view file;  // the file name as the base keeps it
-  std::size_t record_size;
-  std::span<const RecordField> fields;
-};
 
 // Field positions, in the order of the layout tables below.
 enum class InfoField : std::size_t { LowMsg, HighMsg, TotalMsgs, ActiveMsgs };

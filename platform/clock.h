@@ -10,6 +10,7 @@ namespace vantrell::inline platform {
 struct TimeOfDay {
   int year = 1994, month = 1, day = 8;
   int hour = 0, minute = 0, second = 0, hundredths = 0;
+  int utc_offset_minutes = 0;  // local time minus UTC
 };
 
 class Clock {

@@ -20,7 +20,8 @@ class SystemClock : public Clock {
     time_t seconds = now.tv_sec;
     localtime_r(&seconds, &local);
     return TimeOfDay{local.tm_year + 1900, local.tm_mon + 1, local.tm_mday, local.tm_hour,
-                     local.tm_min, local.tm_sec, static_cast<int>(now.tv_nsec / 10000000)};
+                     local.tm_min, local.tm_sec, static_cast<int>(now.tv_nsec / 10000000),
+                     static_cast<int>(local.tm_gmtoff / 60)};
   }
 
   void Sleep(unsigned ms) override {

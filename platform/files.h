@@ -60,7 +60,9 @@ void SetFileFault(FileFault fault);  // an empty function turns injection off
 // An open file. Every operation returns 0 or a DOS error number.
 class File {
  public:
-  enum class Mode { Read, ReadWrite, Create, Append };
+  // OpenOrCreate opens for reading and writing, creating a missing file and
+  // keeping an existing one as it is.
+  enum class Mode { Read, ReadWrite, Create, Append, OpenOrCreate };
 
   File() = default;
   File(File&& other) noexcept;
@@ -83,6 +85,8 @@ class File {
   int Size(std::uint64_t* size);
   int Truncate(std::uint64_t size);
   int Sync();
+  // Makes the file's data durable (not its times); fails as Sync does.
+  int DataSync();
   int Close();
 
   // Descriptor for the platform's lock layer only.

@@ -291,6 +291,7 @@ int File::Open(std::string_view name, Mode mode) {
     case Mode::ReadWrite: flags |= O_RDWR; break;
     case Mode::Create: flags |= O_RDWR | O_CREAT | O_TRUNC; break;
     case Mode::Append: flags |= O_WRONLY | O_CREAT | O_APPEND; break;
+    case Mode::OpenOrCreate: flags |= O_RDWR | O_CREAT; break;
   }
   fd_ = ::open(path_.c_str(), flags, 0666);
   if (fd_ < 0) return DosErrorFromErrno(errno, mode == Mode::Read);
@@ -372,6 +373,12 @@ int File::Sync() {
   if (fd_ < 0) return 103;
   if (int fault = Injected(path_, FileOp::Sync)) return fault;
   return ::fsync(fd_) == 0 ? 0 : DosErrorFromErrno(errno, false);
+}
+
+int File::DataSync() {
+  if (fd_ < 0) return 103;
+  if (int fault = Injected(path_, FileOp::Sync)) return fault;
+  return ::fdatasync(fd_) == 0 ? 0 : DosErrorFromErrno(errno, false);
 }
 
 int File::Close() {

@@ -1,0 +1,22 @@
+// The message an announcement hands to a message base writer, whatever the
+// base's format: who it is from and to, its subject, its text lines.
+#pragma once
+
+#include <vector>
+
+#include "session/bounded_text.h"
+
+namespace vantrell::inline msgbase {
+
+struct OutgoingMessage {
+  BoundedText<35> WhoFrom;
+  BoundedText<35> WhoTo;
+  BoundedText<72> Subject;
+  // The writing program and its version, for bases that record it.
+  BoundedText<40> Program;
+  // Each line ends in CR unless it was cut at its maximum; the lines carry no
+  // other separator.
+  std::vector<BoundedText<80>> Lines;
+};
+
+}  // namespace vantrell::msgbase
