@@ -51,11 +51,23 @@ std::string ProgramDirectory();
 // The whole file; 0 or the DOS error number.
 int ReadWholeFile(std::string_view name, std::string* contents);
 
+// Makes a directory's entries durable (a rename or a new file in it); 0 or
+// the DOS error number. An empty name is the current directory.
+int SyncDirectory(std::string_view name);
+
 // Where a fault can be injected in tests.
 enum class FileOp { Open, Read, Write, Seek, Size, Truncate, Sync, Close, Rename, Remove };
 // Returns a DOS error number to fail the operation, 0 to let it run.
 using FileFault = std::function<int(std::string_view path, FileOp op)>;
 void SetFileFault(FileFault fault);  // an empty function turns injection off
+
+// Tests only, in a child process: the process ends at once with
+// _exit(kKilledAtChange) in place of the n-th change to a file counted from
+// this call (a write, truncation, sync, rename or removal), as a kill stops
+// it. With torn, the write that is stopped first puts down the first half of
+// its bytes, as a write cut by a power failure may. n 0 turns it off.
+inline constexpr int kKilledAtChange = 86;
+void KillAtFileChange(std::uint64_t n, bool torn = false);
 
 // An open file. Every operation returns 0 or a DOS error number.
 class File {

@@ -17,8 +17,26 @@ namespace {
 
 FileFault file_fault;
 
+// The kill point a test set: changes left before it, and whether a write
+// stopped there is torn.
+std::uint64_t changes_before_kill = 0;
+bool kill_tears_write = false;
+
 // The fault a test injected for this operation on path; 0 when none.
 int Injected(std::string_view path, FileOp op) { return file_fault ? file_fault(path, op) : 0; }
+
+// Counts one change to a file; at the kill point a test set the process ends
+// here, a torn write first writing half its bytes through write_half.
+template <typename WriteHalf>
+void CountChange(WriteHalf write_half) {
+  if (changes_before_kill == 0) return;
+  if (--changes_before_kill > 0) return;
+  if (kill_tears_write) write_half();
+  _exit(kKilledAtChange);
+}
+void CountChange() {
+  CountChange([] {});
+}
 
 // ASCII lower case; every other byte stays as it is.
 char AsciiLower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
@@ -173,6 +191,7 @@ std::int64_t SizeOfFile(std::string_view name) {
 int RemoveFile(std::string_view name) {
   std::string path = ResolvePath(name);
   if (int fault = Injected(path, FileOp::Remove)) return fault;
+  CountChange();
   return unlink(path.c_str()) == 0 ? 0 : DosErrorFromErrno(errno, false);
 }
 
@@ -180,6 +199,7 @@ int RenameFile(std::string_view from, std::string_view to) {
   std::string source = ResolvePath(from);
   std::string target = ResolvePath(to);
   if (int fault = Injected(target, FileOp::Rename)) return fault;
+  CountChange();
   return rename(source.c_str(), target.c_str()) == 0 ? 0 : DosErrorFromErrno(errno, false);
 }
 
@@ -265,6 +285,22 @@ int ReadWholeFile(std::string_view name, std::string* contents) {
 
 void SetFileFault(FileFault fault) { file_fault = std::move(fault); }
 
+void KillAtFileChange(std::uint64_t n, bool torn) {
+  changes_before_kill = n;
+  kill_tears_write = torn;
+}
+
+int SyncDirectory(std::string_view name) {
+  std::string path = name.empty() ? "." : ResolvePath(name);
+  if (int fault = Injected(path, FileOp::Sync)) return fault;
+  CountChange();
+  int fd = ::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return DosErrorFromErrno(errno, true);
+  int result = ::fsync(fd) == 0 ? 0 : DosErrorFromErrno(errno, false);
+  ::close(fd);
+  return result;
+}
+
 File::File(File&& other) noexcept : fd_(other.fd_), path_(std::move(other.path_)) { other.fd_ = -1; }
 
 File& File::operator=(File&& other) noexcept {
@@ -328,6 +364,7 @@ int File::WriteAll(const void* buffer, std::size_t size, WriteOnce write_once) {
   if (fd_ < 0) return 103;
   if (int fault = Injected(path_, FileOp::Write)) return fault;
   const char* in = static_cast<const char*>(buffer);
+  CountChange([&] { write_once(in, size / 2, 0); });
   std::size_t done = 0;
   while (done < size) {
     ssize_t n = write_once(in + done, size - done, done);
@@ -366,18 +403,21 @@ int File::Size(std::uint64_t* size) {
 int File::Truncate(std::uint64_t size) {
   if (fd_ < 0) return 103;
   if (int fault = Injected(path_, FileOp::Truncate)) return fault;
+  CountChange();
   return ::ftruncate(fd_, static_cast<off_t>(size)) == 0 ? 0 : DosErrorFromErrno(errno, false);
 }
 
 int File::Sync() {
   if (fd_ < 0) return 103;
   if (int fault = Injected(path_, FileOp::Sync)) return fault;
+  CountChange();
   return ::fsync(fd_) == 0 ? 0 : DosErrorFromErrno(errno, false);
 }
 
 int File::DataSync() {
   if (fd_ < 0) return 103;
   if (int fault = Injected(path_, FileOp::Sync)) return fault;
+  CountChange();
   return ::fdatasync(fd_) == 0 ? 0 : DosErrorFromErrno(errno, false);
 }
 

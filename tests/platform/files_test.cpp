@@ -4,6 +4,9 @@
 
 #include <filesystem>
 #include <fstream>
+#include <sstream>
+
+#include "tests/support/kill_points.h"
 
 using namespace vantrell;
 
@@ -74,4 +77,37 @@ TEST_F(FilesTest, LinksAreFollowedToTheFileTheyLeadTo) {
   EXPECT_EQ(FollowLinks(Path("Node1/door.sys")), Path("Node1/door.sys"));
   fs::create_symlink("LOOP", dir_ / "Node1/LOOP");
   EXPECT_EQ(FollowLinks(Path("Node1/LOOP")), Path("Node1/LOOP"));  // a link to itself ends
+}
+
+// Three appends and a rename, the step the kill points are counted through.
+void AppendThreeAndRename(const std::string& path) {
+  File file;
+  if (file.Open(path, File::Mode::Append) != 0) return;
+  for (const char* part : {"aaaa", "bbbb", "cccc"}) file.Append(part, 4);
+  file.Close();
+  RenameFile(path, path + ".done");
+}
+
+TEST_F(FilesTest, AChildEndsAtTheChangeATestNamesAndATornWriteLeavesHalf) {
+  const std::string path = Path("log");
+  auto read = [](const std::string& name) {
+    std::stringstream text;
+    text << std::ifstream(name).rdbuf();
+    return text.str();
+  };
+  std::vector<std::string> seen;
+  std::uint64_t points = ForEveryKillPoint([&] { AppendThreeAndRename(path); },
+                                           [&](std::uint64_t) {
+                                             seen.push_back(read(path));
+                                             fs::remove(path);
+                                           });
+  EXPECT_EQ(points, 4u);
+  EXPECT_EQ(seen, (std::vector<std::string>{"", "aaaa", "aaaabbbb", "aaaabbbbcccc"}));
+  EXPECT_EQ(read(path + ".done"), "aaaabbbbcccc");
+
+  EXPECT_EQ(RunInChild(2, true, [&] { AppendThreeAndRename(Path("torn")); }), ChildEnd::Killed);
+  EXPECT_EQ(read(Path("torn")), "aaaabb");
+  // The parent's own writes are never counted.
+  AppendThreeAndRename(Path("parent"));
+  EXPECT_EQ(read(Path("parent.done")), "aaaabbbbcccc");
 }
