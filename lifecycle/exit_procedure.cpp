@@ -111,18 +111,6 @@ void ConvertExitInfoBackOnce() {
   ConvertExitInfo();
 }
 
-// Runs a log write; when the log cannot be written, EXITINFO.BBS still goes
-// back before the door ends with that error's number.
-template <typename Write>
-void WithExitInfoSafe(Write write) {
-  try {
-    write();
-  } catch (const RunTimeFailure&) {
-    ConvertExitInfoBackOnce();
-    throw;
-  }
-}
-
 // Output of the exit path. The door is already ending: an ending that the
 // watch raises inside an output operation (a signal, the carrier, the clock)
 // must neither cut the exit short nor change its code, so it is dropped here.
@@ -134,33 +122,24 @@ void ExitPathOutput(Output output) {
   }
 }
 
-// The start of every entry line: " ! " date, two blanks, time, three blanks.
-Text EntryStart() { return ErrorLogLine(""); }
-
-// Appends the lines and an empty line to the error log with the extension;
-// a failure is a run-time error of its own.
-void AppendToErrorLog(std::string_view extension, std::initializer_list<Text> lines) {
-  IoCheck(AppendErrorLogEntry(extension, lines));
-}
-
 // The entry of an exit code, on the local screen for 1 to 9 and in the .ERR log.
 void LogExitCode(int code) {
-  Text line = EntryStart() + ExitReasonText(code);
+  Text line = ErrorLogLine("") + ExitReasonText(code);
   if (code >= 1 && code <= 9) ExitPathOutput([&] { DoorLocalWriteLn(0, 7, 0, line.view()); });
-  AppendToErrorLog(".ERR", {line});
+  AppendErrorLogEntry(".ERR", {line});
 }
 
 // The two entry lines of a run-time error, on the local screen and in the .LOG log.
 void LogRunTimeError(std::uint16_t number, std::uint32_t location) {
   Text segment = HexWord(static_cast<std::uint16_t>(location >> 16));
   Text offset = HexWord(static_cast<std::uint16_t>(location & 0xFFFF));
-  Text start = EntryStart();
+  Text start = ErrorLogLine("");
   Text message = start + RunErrorText(number);
   ExitPathOutput([&] {
     DoorLocalWriteLn(0, 7, 0, (start + "Error : " + NumToText(number) + " @ " + segment + ":" + offset).view());
     DoorLocalWriteLn(0, 7, 0, message.view());
   });
-  AppendToErrorLog(".LOG", {start + "Error : " + NumToText(number) + " (" + segment + ":" + offset + ")", message});
+  AppendErrorLogEntry(".LOG", {start + "Error : " + NumToText(number) + " (" + segment + ":" + offset + ")", message});
 }
 
 }  // namespace
@@ -190,13 +169,13 @@ void TrapExit() {
       ReturnToBbs(code);
       return;
     }
-    WithExitInfoSafe([code] { LogExitCode(code); });
+    LogExitCode(code);
     ReturnToBbs(code);
     ExitPathOutput([] { Delay(1000); });
     return;
   }
+  LogRunTimeError(Exit.ErrorNumber, Exit.ErrorAddr);
   // The host must get its own EXITINFO.BBS back after a run-time error too.
-  WithExitInfoSafe([] { LogRunTimeError(Exit.ErrorNumber, Exit.ErrorAddr); });
   ConvertExitInfoBackOnce();
   // Handled: the exit code stays the error's number.
   Exit.ErrorNumber = 0;

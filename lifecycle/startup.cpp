@@ -45,7 +45,8 @@ BoundedText<N> Environment(std::string_view name) {
 }
 
 // The defaults that hold before the kit itself runs: the helpers' state and
-// the home directory (the program's own, unless MX_HOME names another).
+// the home directory (the program's own, unless MX_HOME names another) and
+// the door's own directory, the logs' second place.
 void SetHelperDefaults() {
   Session.DebugOn = false;
   Session.HostKind = BbsType::BbsTypeNone;
@@ -57,6 +58,8 @@ void SetHelperDefaults() {
   Session.HomeDir = ProgramDirectory();
   std::string home = GetEnv("MX_HOME").value_or("");
   if (!home.empty()) Session.HomeDir = home + (home.back() == '/' ? "" : "/");
+  std::string door_dir = CurrentDirectory().value_or("");
+  Session.DoorDir = door_dir.empty() || door_dir.back() == '/' ? door_dir : door_dir + "/";
 }
 
 // The banner lines of the systems found, in their order on screen.
@@ -179,6 +182,7 @@ void InitMorrix() {
   // Everything but the facts the start-up has gathered goes to its default.
   DoorSession defaults;
   defaults.HomeDir = Session.HomeDir;
+  defaults.DoorDir = Session.DoorDir;
   defaults.NodeText = Session.NodeText;
   defaults.DebugOn = Session.DebugOn;
   defaults.OutputBuffers = Session.OutputBuffers;

@@ -47,6 +47,9 @@ struct DoorSession {
   // Wider than a DOS path: a Linux program directory or MX_HOME cut short
   // would send the logs somewhere else.
   BoundedText<255> HomeDir;
+  // The door's own directory (the working directory at start), ending in
+  // '/': where the logs go when HomeDir does not take them.
+  BoundedText<255> DoorDir;
 
   // Node, port and mode.
   BoundedText<3> NodeText = "001";

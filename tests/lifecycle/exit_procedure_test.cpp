@@ -125,9 +125,21 @@ TEST_F(ExitProcedureTest, ARunTimeErrorEndsWithItsNumberAndTwoLogLines) {
   EXPECT_FALSE(Exists("Vant01.ERR"));
 }
 
-TEST_F(ExitProcedureTest, AnErrorLogThatCannotBeWrittenEndsWithThatError) {
-  SetFileFault([](std::string_view path, FileOp op) { return path.ends_with("Vant01.ERR") && op == FileOp::Open ? 5 : 0; });
-  EXPECT_EQ(RunDoor([] { EndDoor(3); }), 5);
+TEST_F(ExitProcedureTest, ALogThatCannotBeWrittenNeverChangesTheEnding) {
+  // The home directory is missing: the entry goes to the door's own one.
+  setenv("MX_HOME", (Home() + "no-such-directory").c_str(), 1);
+  EXPECT_EQ(RunDoor([] { EndDoor(3); }), 3);
+  EXPECT_TRUE(ReadFile("Vant01.ERR").ends_with("User Inactivity Timeout\r\n\r\n"));
+  EXPECT_EQ(RunDoor([] { RunError(2); }), 2);
+  EXPECT_TRUE(ReadFile("Vant01.LOG").ends_with("DOS ERROR : File not found\r\n\r\n"));
+
+  // No place takes it: the ending stays as it was, and no empty file is left.
+  std::filesystem::remove(dir_ / "Vant01.ERR");
+  SetFileFault([](std::string_view path, FileOp op) { return path.ends_with("Vant01.ERR") && op == FileOp::Write ? 101 : 0; });
+  EXPECT_EQ(RunDoor([] { EndDoor(1); }), 1);
+  EXPECT_EQ(RunDoor([] { EndDoor(4); }), 4);
+  SetFileFault({});
+  EXPECT_FALSE(Exists("Vant01.ERR"));
 }
 
 TEST_F(ExitProcedureTest, TheDebugLogTracesTheExit) {
@@ -184,7 +196,7 @@ TEST_F(ExitProcedureTest, AnUnwritableRunTimeLogStillGivesTheExitInfoBack) {
               ConvertExitInfo();
               RunError(101);
             }),
-            5);
+            101);
   EXPECT_EQ(std::filesystem::file_size(dir_ / "EXITINFO.BBS"), 702u);
   EXPECT_FALSE(Exists("EXITINFO.276"));
 }

@@ -60,6 +60,11 @@ TEST_F(DebugLogTest, ALogThatCannotBeWrittenNeverStopsTheDoor) {
   SetFileFault({});
   Session.HomeDir = Home() + "no-such-directory/";
   EXPECT_EQ(EndingOf([] { ExitInfoLog("nowhere"); }), "returned");
+  // With the door's own directory known, the line goes there instead.
+  std::filesystem::remove(dir_ / "DEBUG01.MXD");
+  Session.DoorDir = Home();
+  DebugLog("beside the door");
+  EXPECT_EQ(MaskTimes(ReadFile("DEBUG01.MXD")), " % MM-DD-YY  HH:MM:SS.hh   beside the door\r\n");
 }
 
 class ErrorLogTest : public KitTest {

@@ -6,6 +6,7 @@
 #include <poll.h>
 #include <signal.h>
 #include <stdlib.h>
+#include <grp.h>
 #include <sys/socket.h>
 #include <sys/wait.h>
 #include <termios.h>
@@ -168,7 +169,7 @@ DoorProcess::DoorProcess(const NodeDirectory& node, const DoorOptions& options) 
       {"MX_COMM", options.comm_setting.value_or(comm)}, {"MX_SCREEN", screen}, {"MX_HOME", node.path()}};
   settings.insert(settings.end(), options.environment.begin(), options.environment.end());
   std::vector<std::string> env = DoorEnvironment(settings);
-  std::vector<std::string> args = {DoorBinary()};
+  std::vector<std::string> args = {options.program.empty() ? DoorBinary() : options.program};
   args.insert(args.end(), options.arguments.begin(), options.arguments.end());
   std::vector<char*> argv, envp;
   for (auto& a : args) argv.push_back(a.data());
@@ -196,6 +197,10 @@ DoorProcess::DoorProcess(const NodeDirectory& node, const DoorOptions& options) 
     dup2(error_out, 2);
     if (options.line == CallerLine::Socket) dup2(door_end, kInheritedSocket);
     close_range(options.line == CallerLine::Socket ? kInheritedSocket + 1 : 3, ~0U, 0);
+    if (options.user && (setgroups(0, nullptr) != 0 || setresgid(options.user->second, options.user->second,
+                                                                  options.user->second) != 0 ||
+                         setresuid(options.user->first, options.user->first, options.user->first) != 0))
+      _exit(125);
     if (chdir(directory.c_str()) != 0) _exit(126);
     execve(argv[0], argv.data(), envp.data());
     _exit(127);

@@ -91,6 +91,10 @@ struct DoorOptions {
   std::vector<std::pair<std::string, std::string>> environment;
   // Replaces MX_COMM when set (for settings the door must refuse).
   std::optional<std::string> comm_setting;
+  // Another copy of the door's program file to start instead of the build's.
+  std::string program;
+  // The user and group the door runs as (the test must be root to give them).
+  std::optional<std::pair<uid_t, gid_t>> user;
 };
 
 // The door running in a node directory, and the caller's end of its line.
