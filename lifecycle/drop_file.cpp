@@ -1,5 +1,6 @@
 #include "lifecycle/drop_file.h"
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -36,6 +37,8 @@ class DropFileLines {
     }
   }
   Text Line(std::size_t number) const { return number >= 1 && number <= lines_.size() ? lines_[number - 1] : Text(); }
+  // The lines the file holds, up to the most any style reads.
+  std::size_t Count() const { return lines_.size(); }
 
  private:
   std::vector<Text> lines_;
@@ -55,12 +58,13 @@ struct StyleLayout {
   std::string_view graphics_prefix;
   int location_line;    // 0: "Unknown"
   int security_line;    // 0: level 0
+  int lines_needed;     // the last line the style uses
 };
 
 constexpr StyleLayout kLayouts[] = {
-    {DropStyle::Gap, "Door.Sys is a GAP/PCBoard Style", 10, true, 5, 19, 20, "GR", 11, 15},
-    {DropStyle::RemoteAccess200, "Door.Sys is RemoteAccess 2.00 Style", 10, false, 2, 19, 20, "GR", 11, 15},
-    {DropStyle::RemoteAccess111, "Door.Sys is RemoteAccess 1.11 Style", 1, true, 3, 4, 5, "G", 0, 0},
+    {DropStyle::Gap, "Door.Sys is a GAP/PCBoard Style", 10, true, 5, 19, 20, "GR", 11, 15, 20},
+    {DropStyle::RemoteAccess200, "Door.Sys is RemoteAccess 2.00 Style", 10, false, 2, 19, 20, "GR", 11, 15, 20},
+    {DropStyle::RemoteAccess111, "Door.Sys is RemoteAccess 1.11 Style", 1, true, 3, 4, 5, "G", 0, 0, 5},
 };
 
 // The style is told by line 1 alone: "COMn:" is GAP/PCBoard, "COMn" is
@@ -69,6 +73,23 @@ const StyleLayout& LayoutFor(const Text& first_line) {
   if (first_line.size() >= 5 && first_line[4] == ':') return kLayouts[0];
   if (first_line.size() == 4 && first_line.view().starts_with("COM")) return kLayouts[1];
   return kLayouts[2];
+}
+
+// Why no style can read the file, or empty when its style can: a line 1 that
+// is empty or holds control characters is no port and no caller's name, a
+// file shorter than its style's last used line lacks fields, and the time
+// left must be a number (0 would end the call as if its time were up).
+Text UnreadableBecause(const StyleLayout& layout, const DropFileLines& lines) {
+  Text first = lines.Line(1);
+  bool control = std::any_of(first.view().begin(), first.view().end(),
+                             [](char c) { return static_cast<unsigned char>(c) < 0x20 || c == 0x7F; });
+  if (first.empty() || control) return "line 1 is no port and no caller's name";
+  if (lines.Count() < static_cast<std::size_t>(layout.lines_needed))
+    return "it has " + NumToText(static_cast<std::int32_t>(lines.Count())) + " lines, its layout needs " +
+           NumToText(layout.lines_needed);
+  if (ParseNumber(lines.Line(static_cast<std::size_t>(layout.minutes_line)).view(), 16).error_position != 0)
+    return "line " + NumToText(layout.minutes_line) + " (minutes left) is not a number";
+  return Text();
 }
 
 // The 16-bit value of a number line; 0 when it is not a clean number.
@@ -183,6 +204,12 @@ void GetDorinfo(std::string_view path) {
   DropFileLines lines(contents);
   const StyleLayout& layout = LayoutFor(lines.Line(1));
   DebugLog(layout.log_line);
+  Text unreadable = UnreadableBecause(layout, lines);
+  if (!unreadable.empty()) {
+    DebugLog(("Cannot read " + name + ": " + unreadable).view());
+    ErrorLog(("Cannot Read Door.Sys " + name + ": " + unreadable).view());
+    EndDoor(4);
+  }
   FillSession(layout, lines);
   DebugLog("Succesfully read Door.Sys");
 

@@ -32,6 +32,13 @@ std::string Noise(std::size_t size, std::uint32_t seed) {
   return bytes;
 }
 
+// The first count CR LF lines of a text.
+std::string FirstLines(const std::string& text, int count) {
+  std::size_t end = 0;
+  for (int line = 0; line < count; ++line) end = text.find("\r\n", end) + 2;
+  return text.substr(0, end);
+}
+
 // Every line of a list file in the canonical form: nine quoted fields.
 ::testing::AssertionResult WellFormedList(const std::string& file) {
   static const std::regex line(R"("[^"\r\n]*"(,"[^"\r\n]*"){8};)");
@@ -87,14 +94,18 @@ class DamagedDropFile : public BadInput, public ::testing::WithParamInterface<Dr
 INSTANTIATE_TEST_SUITE_P(DropFiles, DamagedDropFile,
                          ::testing::Values(DropFileCase{"RandomBytes", Noise(3000, 7)},
                                            DropFileCase{"ZeroLength", ""},
-                                           DropFileCase{"OnlyLineEnds", std::string(40, '\n')}),
+                                           DropFileCase{"OnlyLineEnds", std::string(40, '\n')},
+                                           DropFileCase{"TwelveLines", FirstLines(GapDoorSys(), 12)}),
                          [](const auto& info) { return std::string(info.param.name); });
 
-TEST_P(DamagedDropFile, EndsWithTheTimeLimitAndChangesNothing) {
+TEST_P(DamagedDropFile, EndsAsAMissingOneAndChangesNothing) {
   node.Write("DOOR.SYS", GetParam().contents);
   DoorProcess door(node, CallerOptions(node));
-  EXPECT_EQ(door.WaitExit(), 2) << door.StandardError();
-  EXPECT_EQ(ErrorLogReasons(node), std::vector<std::string>{"Time Limit Exceeded"});
+  EXPECT_EQ(door.WaitExit(), 4) << door.StandardError();
+  std::vector<std::string> reasons = ErrorLogReasons(node);
+  ASSERT_EQ(reasons.size(), 2u);
+  EXPECT_TRUE(reasons[0].starts_with("Cannot Read Door.Sys ")) << reasons[0];
+  EXPECT_EQ(reasons[1], "Cannot Find Door.Sys");
   ExpectFilesAsFound();
   EXPECT_EQ(door.StandardError(), "");
 }

@@ -30,6 +30,13 @@ std::string WithLine(const std::string& file, int number, const std::string& val
   return result;
 }
 
+// The first count lines of a drop file.
+std::string FirstLines(const std::string& file, int count) {
+  std::size_t end = 0;
+  for (int line = 0; line < count; ++line) end = file.find("\r\n", end) + 2;
+  return file.substr(0, end);
+}
+
 // The caller and connection fields in one line, for whole-record comparisons.
 std::string Summary() {
   std::string port = Session.LocalMode ? "local" : "COM" + std::to_string(Session.CommPort + 1);
@@ -85,7 +92,7 @@ TEST_F(DropFileTest, EdgeCasesOfTheLines) {
        "MARY-ANN o'NEIL|MARY-ANN|Portland, OR|20|30|14400 BAUD,N,8,1|color|COM2|BBS|Sysop"},
       {"COM12 is a caller's name", "COM12\r\n2\r\n2400\r\n30\r\nG\r\n",
        "Com12|Com12|Unknown|0|30|2400 BAUD,N,8,1|color|COM2|BBS|Sysop"},
-      {"minutes with a trailing blank", WithLine(gap, 19, "45 "),
+      {"minutes 0 end the call later, by the time limit", WithLine(gap, 19, "0"),
        "Mary-Ann O'neil|Mary-Ann|Springfield, OR|110|0|19200 BAUD,N,8,1|color|COM2|BBS|Sysop"},
       {"GAP name in capitals", WithLine(gap, 10, "JOHN SMITH"),
        "John Smith|John|Springfield, OR|110|45|19200 BAUD,N,8,1|color|COM2|BBS|Sysop"},
@@ -105,8 +112,8 @@ TEST_F(DropFileTest, EdgeCasesOfTheLines) {
        "Mary-Ann O'neil|Mary-Ann|Unknown|0|12|9600 BAUD,N,8,1|color|local|BBS|Sysop"},
       {"RA 1.11 port that is no number", WithLine(ra111, 2, "3 "),
        "Mary-Ann O'neil|Mary-Ann|Unknown|0|12|9600 BAUD,N,8,1|color|local|BBS|Sysop"},
-      {"a short file leaves lines empty", "COM1:\r\n38400\r\n",
-       "|||0|0| BAUD,N,8,1|ascii|COM1|BBS|Sysop"},
+      {"a file that ends after the last line used", "COM1:\r\n38400\r\n\r\n\r\n\r\n\r\n\r\n\r\n\r\nAnn\r\n\r\n\r\n\r\n\r\n\r\n\r\n\r\n\r\n9\r\n\r\n",
+       "Ann|Ann||0|9| BAUD,N,8,1|ascii|COM1|BBS|Sysop"},
       {"lone LF line ends", "COM0\n2400\n\n\n\n\n\n\n\nAnn\nHere\n\n\n\n10\n\n\n\n20\nGR\n",
        "Ann|Ann|Here|10|20|2400 BAUD,N,8,1|color|local|BBS|Sysop"},
       {"a 40-character city and name", WithLine(WithLine(gap, 11, std::string(40, 'c')), 10, std::string(40, 'N')),
@@ -119,6 +126,39 @@ TEST_F(DropFileTest, EdgeCasesOfTheLines) {
     WriteFile("DOOR.SYS", c.file);
     GetDorinfo("");
     EXPECT_EQ(Summary(), c.summary);
+  }
+}
+
+TEST_F(DropFileTest, AFileNoLayoutReadsEndsLikeAMissingOne) {
+  const std::string gap = Fixture("door_gap.sys");
+  struct Case {
+    const char* what;
+    std::string file;
+    std::string reason;
+  };
+  const Case cases[] = {
+      {"empty", "", "line 1 is no port and no caller's name"},
+      {"only line ends", std::string(40, '\n'), "line 1 is no port and no caller's name"},
+      {"a program file", std::string("\x7f" "ELF\x02\x01\x01\0\r\n", 10) + gap, "line 1 is no port and no caller's name"},
+      {"12 lines of 21", FirstLines(gap, 12), "it has 12 lines, its layout needs 20"},
+      {"RA 1.11 without its graphics line", "JOHN SMITH\r\n1\r\n2400\r\n30\r\n", "it has 4 lines, its layout needs 5"},
+      {"minutes with a trailing blank", WithLine(gap, 19, "45 "), "line 19 (minutes left) is not a number"},
+      {"RA 1.11 minutes in words", "JOHN SMITH\r\n1\r\n2400\r\nthirty\r\nG\r\n\r\n",
+       "line 4 (minutes left) is not a number"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Session = DoorSession{};
+    Session.DebugOn = true;
+    Session.HomeDir = Home();
+    Session.NodeText = "01";
+    Session.LogPrefix = "Vant";
+    Session.ProgramName = "Vantrell";
+    WriteFile("DOOR.SYS", c.file);
+    EXPECT_EQ(EndingOf([] { GetDorinfo(""); }), "exit 4");
+    EXPECT_TRUE(ReadFile("DEBUG01.MXD").ends_with("Cannot read door.sys: " + c.reason + "\r\n"));
+    EXPECT_TRUE(ReadFile("Vant01.ERR").ends_with("   Cannot Read Door.Sys door.sys: " + c.reason + "\r\n\r\n"));
+    std::filesystem::remove(dir_ / "DEBUG01.MXD");
   }
 }
 
