@@ -4,6 +4,7 @@
 
 #include "app/bbs_list.h"
 #include "app/config.h"
+#include "msgbase/jam_post.h"
 #include "msgbase/post_msg.h"
 #include "platform/files.h"
 #include "session/door_exit.h"
@@ -113,6 +114,46 @@ std::vector<BoundedText<80>> ExpandTemplate(std::string_view config, const Annou
   return lines;
 }
 
+namespace {
+
+// The program and version a JAM message names as its writer.
+constexpr std::string_view kProgramId = "Vantrell 2.0";
+
+// The tosser's list of areas to scan: MX_ECHOMAIL, else echomail.jam beside
+// the area's files.
+std::string EchomailList(std::string_view base) {
+  if (std::optional<std::string> named = GetEnv("MX_ECHOMAIL"); named && !named->empty()) return *named;
+  const std::size_t slash = base.rfind('/');
+  const std::string_view dir = slash == std::string_view::npos ? std::string_view{} : base.substr(0, slash + 1);
+  return std::string(dir) + "echomail.jam";
+}
+
+// The message into the Hudson base: its header record and PostText.
+std::uint16_t PostToHudson(const OutgoingMessage& message) {
+  for (std::size_t i = 0; i < message.Lines.size(); ++i) PostText[i + 1] = message.Lines[i];
+  PostHeader = MsgHdrRecord{};
+  PostHeader.WhoTo = message.WhoTo;
+  PostHeader.Subject = message.Subject;
+  PostHeader.Board = BoardNumber;
+  PostHeader.WhoFrom = message.WhoFrom;
+  PostHeader.PostDate = DateString();
+  PostHeader.PostTime = TimeString();  // the field keeps hours and minutes
+  PostHeader.MsgAttr = 0x40;           // a local message
+  return PostMsg(static_cast<std::uint16_t>(message.Lines.size()), MsgBasePath.view());
+}
+
+// The message into the JAM area line 3 names.
+std::uint16_t PostToJam(const OutgoingMessage& message) {
+  JamArea area;
+  area.base = MsgBasePath.str();
+  area.echoed = MsgBase.echoed;
+  area.may_create = MsgBase.may_create;
+  if (area.echoed) area.echomail_list = EchomailList(area.base);
+  return PostJamMsg(message, area);
+}
+
+}  // namespace
+
 void PostAnnouncement() {
   std::string config;
   IoCheck(ReadWholeFile(kConfigFile, &config));
@@ -120,18 +161,13 @@ void PostAnnouncement() {
   AnnouncementFields fields{entry.Name,     entry.PhoneNum,  entry.Speed, entry.Software,
                             entry.Location, entry.Sysop,     Session.BbsName, DateString(),
                             entry.Description1, entry.Description2};
-  std::vector<BoundedText<80>> lines = ExpandTemplate(config, fields);
-  for (std::size_t i = 0; i < lines.size(); ++i) PostText[i + 1] = lines[i];
-
-  PostHeader = MsgHdrRecord{};
-  PostHeader.WhoTo = "All";
-  PostHeader.Subject = "New BBS Posted by Vantrell 2.0 - " + entry.Name;
-  PostHeader.Board = BoardNumber;
-  PostHeader.WhoFrom = "Vantrell BBS-List";
-  PostHeader.PostDate = DateString();
-  PostHeader.PostTime = TimeString();  // the field keeps hours and minutes
-  PostHeader.MsgAttr = 0x40;           // a local message
-  AnnouncementResult = PostMsg(static_cast<std::uint16_t>(lines.size()), MsgBasePath.view());
+  OutgoingMessage message;
+  message.WhoFrom = "Vantrell BBS-List";
+  message.WhoTo = "All";
+  message.Subject = "New BBS Posted by Vantrell 2.0 - " + entry.Name;
+  message.Program = kProgramId;
+  message.Lines = ExpandTemplate(config, fields);
+  AnnouncementResult = MsgBase.kind == MsgBaseKind::Jam ? PostToJam(message) : PostToHudson(message);
 }
 
 }  // namespace vantrell::app

@@ -27,7 +27,44 @@ Text NextValue(std::string_view contents, std::size_t* position) {
   return Text(value);
 }
 
+// The JAM forms of line 3, matched without regard to case.
+struct JamPrefix {
+  std::string_view prefix;
+  bool echoed;
+};
+constexpr JamPrefix kJamPrefixes[] = {{"jam:", false}, {"jamecho:", true}};
+constexpr char kMayCreate = '+';
+
+// True when text begins with prefix, ASCII case aside.
+bool StartsWithNoCase(std::string_view text, std::string_view prefix) {
+  if (text.size() < prefix.size()) return false;
+  for (std::size_t i = 0; i < prefix.size(); ++i) {
+    char c = text[i];
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    if (c != prefix[i]) return false;
+  }
+  return true;
+}
+
+// Line 3: the kind of base, and its directory or base path.
+void ReadMessageBase(std::string_view value) {
+  MsgBase = MessageBaseSetting{};
+  for (const JamPrefix& form : kJamPrefixes) {
+    if (!StartsWithNoCase(value, form.prefix)) continue;
+    std::string_view path = value.substr(form.prefix.size());
+    MsgBase.kind = MsgBaseKind::Jam;
+    MsgBase.echoed = form.echoed;
+    MsgBase.may_create = !path.empty() && path.front() == kMayCreate;
+    if (MsgBase.may_create) path.remove_prefix(1);
+    MsgBasePath = SettingPath(path);
+    return;
+  }
+  MsgBasePath = SettingPath(value) + '/';
+}
+
 }  // namespace
+
+MessageBaseSetting MsgBase;
 
 // Board number, drop-file directory and message-base directory from the
 // first three lines of VANTRELL.CFG.
@@ -40,7 +77,7 @@ void ReadConfig() {
   Text message_base = NextValue(contents, &position);
   BoardNumber = static_cast<std::uint8_t>(ParseNumber(board.view(), 32).value & 0xFF);
   Session.ExitPath = SettingPath(exit_path.view());
-  MsgBasePath = SettingPath(message_base.view()) + '/';
+  ReadMessageBase(message_base.view());
 }
 
 }  // namespace vantrell::app

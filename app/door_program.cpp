@@ -15,6 +15,7 @@
 #include "console/status_line.h"
 #include "exitinfo/convert_exit_info.h"
 #include "platform/clock.h"
+#include "session/debug_log.h"
 #include "session/door_exit.h"
 #include "session/door_session.h"
 #include "lifecycle/drop_file.h"
@@ -86,6 +87,15 @@ bool RunMenuChoice() {
   }
 }
 
+// Hosts that keep JAM areas mostly write no EXITINFO.BBS; without one the
+// door runs as with board 0 for it, and still announces.
+bool NoExitInfoBesideJam() {
+  if (MsgBase.kind != MsgBaseKind::Jam) return false;
+  if (FileExists((WithSeparator(Session.ExitPath) + "EXITINFO.BBS").view())) return false;
+  DebugLog("No EXITINFO.BBS beside a JAM message base: ExitInfo handling off");
+  return true;
+}
+
 }  // namespace
 
 void SetCommandLine(int argc, const char* const* argv) {
@@ -106,7 +116,7 @@ void VantrellProgram() {
   KitStartup(argument_count, arguments);
   ReadConfig();
   SupplySessionSettings();
-  if (BoardNumber == 0)
+  if (BoardNumber == 0 || NoExitInfoBesideJam())
     Session.UseExitInfo = false;
   else
     ConvertExitInfo();

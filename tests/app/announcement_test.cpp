@@ -4,13 +4,19 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <filesystem>
+
 #include "app/bbs_list.h"
+#include "app/config.h"
+#include "msgbase/jam_post.h"
 #include "msgbase/post_msg.h"
 #include "platform/clock.h"
 #include "platform/files.h"
 #include "session/door_exit.h"
 #include "session/door_session.h"
 #include "tests/support/hudson_reader.h"
+#include "tests/support/jam_reader.h"
 
 using namespace vantrell;
 
@@ -153,6 +159,57 @@ TEST_F(PostAnnouncementTest, ABoardOutsideTheBaseIsRefusedQuietly) {
   PostAnnouncement();
   EXPECT_EQ(AnnouncementResult, 8);
   EXPECT_EQ(hudson_test::SnapshotBase(scratch_.path() + "msg"), before);
+}
+
+// A JAM area needs no Hudson host and no board of a Hudson base: any board
+// but 0 announces.
+TEST_F(PostAnnouncementTest, IntoAJamAreaTheSameMessageWithoutTheKitLine) {
+  hudson_test::WriteBytes(scratch_.path() + "VANTRELL.CFG",
+                          kSettings + "\"New on %bbs%: %NEWBBS%\"\r\n\" Call %PHONENUM% at %SPEED%\"\r\n\"\"\r\n");
+  Session.HostKind = BbsType::BbsTypeNone;
+  BoardNumber = 201;
+  MsgBase = MessageBaseSetting{MsgBaseKind::Jam, false, true};
+  MsgBasePath = "msg/bbsads";
+  PostAnnouncement();
+  EXPECT_EQ(AnnouncementResult, 0);
+
+  jam_test::JamAreaContents area = jam_test::ReadJamArea(scratch_.path() + "msg/bbsads");
+  EXPECT_THAT(area.problems, ::testing::IsEmpty());
+  ASSERT_EQ(area.messages.size(), 1u);
+  const jam_test::JamMessage& m = area.messages[0];
+  EXPECT_EQ(m.Sender(), "Vantrell BBS-List");
+  EXPECT_EQ(m.Receiver(), "All");
+  EXPECT_EQ(m.Subject(), "New BBS Posted by Vantrell 2.0 - The Night Owl Board");
+  EXPECT_EQ(m.Subfield(7), "Vantrell 2.0");
+  EXPECT_EQ(m.text, "New on Home Port: The Night Owl Board\r Call 555-1234 at 14400\r");
+  EXPECT_FALSE(std::filesystem::exists(scratch_.path() + "msg/echomail.jam"));
+  MsgBase = MessageBaseSetting{};
+}
+
+TEST_F(PostAnnouncementTest, AnEchoedJamAreaIsListedForTheTosser) {
+  hudson_test::WriteBytes(scratch_.path() + "VANTRELL.CFG", kSettings + "\"x\"\r\n\"\"\r\n");
+  MsgBase = MessageBaseSetting{MsgBaseKind::Jam, true, true};
+  MsgBasePath = "msg/ads";
+  PostAnnouncement();
+  EXPECT_EQ(AnnouncementResult, 0);
+  EXPECT_EQ(hudson_test::ReadBytes(scratch_.path() + "msg/echomail.jam"), "msg/ads\n");
+
+  setenv("MX_ECHOMAIL", (scratch_.path() + "toss.lst").c_str(), 1);
+  PostAnnouncement();
+  unsetenv("MX_ECHOMAIL");
+  EXPECT_EQ(hudson_test::ReadBytes(scratch_.path() + "toss.lst"), "msg/ads\n");
+  EXPECT_EQ(jam_test::ReadJamArea(scratch_.path() + "msg/ads").messages.size(), 2u);
+  MsgBase = MessageBaseSetting{};
+}
+
+TEST_F(PostAnnouncementTest, AMissingJamAreaIsSkippedUnlessItMayBeCreated) {
+  hudson_test::WriteBytes(scratch_.path() + "VANTRELL.CFG", kSettings + "\"x\"\r\n\"\"\r\n");
+  MsgBase = MessageBaseSetting{MsgBaseKind::Jam, false, false};
+  MsgBasePath = "msg/ads";
+  PostAnnouncement();
+  EXPECT_EQ(AnnouncementResult, kJamNoArea);
+  EXPECT_FALSE(std::filesystem::exists(scratch_.path() + "msg/ads.jhr"));
+  MsgBase = MessageBaseSetting{};
 }
 
 TEST_F(PostAnnouncementTest, AMissingConfigurationEndsTheDoor) {

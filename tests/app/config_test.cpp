@@ -57,3 +57,31 @@ TEST_F(ConfigTest, AMissingOrUnreadableFileIsARunTimeError) {
   SetFileFault([](std::string_view, FileOp op) { return op == FileOp::Read ? 100 : 0; });
   EXPECT_EQ(EndingOf(ReadConfig), "run-time error 100");
 }
+
+TEST_F(ConfigTest, LineThreeNamesAJamAreaByItsBasePath) {
+  struct Case {
+    std::string line;
+    MessageBaseSetting setting;
+    const char* path;
+  };
+  using enum MsgBaseKind;
+  const Case cases[] = {
+      {"msgbase;", {Hudson, false, false}, "msgbase/"},
+      {"jam:/mystic/msgs/bbsads;", {Jam, false, false}, "/mystic/msgs/bbsads"},
+      {"JAM:msgs\\bbsads;", {Jam, false, false}, "msgs/bbsads"},
+      {"jamecho:/bbs/echo/ads;", {Jam, true, false}, "/bbs/echo/ads"},
+      {"jam:+/bbs/new;", {Jam, false, true}, "/bbs/new"},
+      {"jamecho:+ads;", {Jam, true, true}, "ads"},
+      {"jam:;", {Jam, false, false}, ""},
+      // Anything else is a Hudson directory, as it always was.
+      {"jams/dir;", {Hudson, false, false}, "jams/dir/"},
+      {" jam:/x;", {Hudson, false, false}, " jam:/x/"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.line);
+    WriteFile("VANTRELL.CFG", Lines({"1;", ".;", c.line, "\"\""}));
+    ReadConfig();
+    EXPECT_EQ(MsgBase, c.setting);
+    EXPECT_EQ(MsgBasePath, c.path);
+  }
+}

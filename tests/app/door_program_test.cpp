@@ -116,6 +116,31 @@ TEST_F(DoorProgramTest, AsciiIsRefusedBeforeTheListIsRead) {
   EXPECT_EQ(received.find("Fossil"), std::string::npos);
 }
 
+// Hosts with JAM areas write no EXITINFO.BBS: the door then runs without it;
+// with a Hudson base a missing one still ends the door.
+TEST_F(DoorProgramTest, AMissingExitInfoIsOnlyAnEndingBesideAHudsonBase) {
+  struct Case {
+    const char* base_line;
+    bool exit_info;
+    int code;
+    bool uses_exit_info;
+  };
+  for (const Case& c : {Case{"jam:ads;", false, 0, false}, Case{"jamecho:+ads;", false, 0, false},
+                        Case{"msgbase;", false, 5, true}, Case{"jam:ads;", true, 0, true}}) {
+    SCOPED_TRACE(std::string(c.base_line) + (c.exit_info ? " with EXITINFO.BBS" : ""));
+    Session.UseExitInfo = true;
+    Session.ExitInfoConverted = false;
+    WriteFile("VANTRELL.CFG", Lines({"1;", ".;", c.base_line, "\"\""}));
+    std::filesystem::remove(dir_ / "EXITINFO.BBS");
+    if (c.exit_info) std::filesystem::copy_file(kExample + "EXITINFO.BBS", dir_ / "EXITINFO.BBS");
+    SocketCaller caller;
+    caller.Types("a");
+    EXPECT_EQ(RunDoorProgram(VantrellProgram), c.code);
+    EXPECT_EQ(Session.UseExitInfo, c.uses_exit_info);
+    if (c.exit_info) EXPECT_EQ(ReadFile("EXITINFO.BBS").size(), std::filesystem::file_size(kExample + "EXITINFO.BBS"));
+  }
+}
+
 TEST_F(DoorProgramTest, TitleThenTheMenuUntilQ) {
   SocketCaller caller;
   caller.Types("c" "x1\r" "l" "\r" "q" "z");

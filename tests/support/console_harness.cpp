@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <memory>
 
+#include "app/config.h"
 #include "console/ansi_interpreter.h"
 #include "console/comm_port.h"
 #include "console/console_lifecycle.h"
@@ -19,6 +20,7 @@ ConsoleHarness::ConsoleHarness() {
   Exit = ExitState{};
   BoardNumber = 0;
   MsgBasePath.clear();
+  MsgBase = MessageBaseSetting{};
   Local().Reset();
   AnsiReset();
   WinError = 0;
