@@ -1,10 +1,12 @@
 #include "console/comm_port.h"
 
+#include <array>
 #include <optional>
 #include <string>
 
 #include "console/console_state.h"
 #include "console/key_decoder.h"
+#include "console/spy_screen.h"
 #include "platform/clock.h"
 #include "platform/connection.h"
 #include "platform/files.h"
@@ -135,10 +137,14 @@ void ComFlush() {
   if (PortInUse()) MakeRoom();
 }
 
+// A viewer on the spy socket types as the sysop does: its keys come after
+// those of the terminal itself.
 bool LocalKeyPressed() {
   if (scan_to_deliver >= 0) return true;
   if (!decoder.HasKey()) PumpKeyboard();
-  return decoder.HasKey();
+  if (decoder.HasKey()) return true;
+  if (!ViewerKeyWaiting()) PumpViewers();
+  return ViewerKeyWaiting();
 }
 
 char LocalReadKey() {
@@ -147,13 +153,16 @@ char LocalReadKey() {
     scan_to_deliver = -1;
     return scan;
   }
-  if (terminal == nullptr && !LocalKeyPressed()) return '\0';
+  if (!LocalKeyPressed() && terminal == nullptr && ViewerCount() == 0) return '\0';
   while (!LocalKeyPressed()) {
-    int fd = terminal->InputDescriptor();
+    std::array<int, 1 + 1 + kMaxViewers> descriptors;
+    descriptors.fill(-1);
+    descriptors[0] = KeyboardDescriptor();
+    SpyDescriptors(std::span<int>(descriptors).subspan(1));
     BeforeBlock();
-    TheClock().WaitReadable(std::span<const int>(&fd, 1), 1000);
+    TheClock().WaitReadable(descriptors, 1000);
   }
-  DecodedKey key = decoder.TakeKey();
+  DecodedKey key = decoder.HasKey() ? decoder.TakeKey() : TakeViewerKey();
   if (key.extended) {
     scan_to_deliver = key.code;
     return '\0';

@@ -6,6 +6,7 @@
 
 #include "console/comm_port.h"
 #include "console/screen_front_end.h"
+#include "console/spy_screen.h"
 #include "platform/clock.h"
 #include "platform/connection.h"
 #include "platform/files.h"
@@ -22,7 +23,10 @@ constexpr char kLeaveScreen[] = "\x1b[0m\x1b[25;1H\r\n";
 void ConsoleBeforeBlock() {
   ComFlush();
   DrawLocalScreen();
+  DrawViewers();
 }
+
+bool LocalScreenSeen() { return CurrentLocalTerminal() != nullptr || ViewerCount() > 0; }
 
 void StartConsole() {
   // From the first moment on, a hang-up or a termination request from the
@@ -41,6 +45,9 @@ void StopConsole() {
   ReleaseConnection();
   ComFlush();
   DrawLocalScreen();
+  // Viewers see the last picture; then the socket goes, whatever the ending.
+  DrawViewers();
+  StopSpy();
   if (LocalTerminal* terminal = CurrentLocalTerminal()) {
     terminal->Write(kLeaveScreen);
     terminal->Restore();

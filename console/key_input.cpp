@@ -6,6 +6,7 @@
 #include "console/comm_port.h"
 #include "console/console_state.h"
 #include "console/key_decoder.h"
+#include "console/spy_screen.h"
 #include "console/status_line.h"
 #include "platform/clock.h"
 #include "platform/signals.h"
@@ -105,8 +106,18 @@ void WaitForKeyOrStep() {
   BeforeBlock();  // the transmit buffer and the local screen drawn out
   TimeOfDay now = TheClock().Now();
   unsigned into_step = static_cast<unsigned>((now.second % 5) * 1000 + now.hundredths * 10);
-  std::array<int, 3> descriptors = {ConnectionDescriptor(), KeyboardDescriptor(), SignalWakeDescriptor()};
-  TheClock().WaitReadable(descriptors, kFiveSecondsMs - into_step);
+  // Viewers on the spy socket join the same wait: one attaching or typing
+  // wakes it, an idle one costs nothing.
+  std::array<int, 3 + 1 + kMaxViewers> descriptors;
+  descriptors.fill(-1);
+  descriptors[0] = ConnectionDescriptor();
+  descriptors[1] = KeyboardDescriptor();
+  descriptors[2] = SignalWakeDescriptor();
+  SpyDescriptors(std::span<int>(descriptors).subspan(3));
+  std::array<int, kMaxViewers> behind;
+  std::size_t behind_count = ViewersBehind(behind);
+  TheClock().WaitReadableOrWritable(descriptors, std::span<const int>(behind.data(), behind_count),
+                                    kFiveSecondsMs - into_step);
 }
 
 }  // namespace

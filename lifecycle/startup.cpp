@@ -7,6 +7,7 @@
 #include "lifecycle/command_line.h"
 #include "console/console_state.h"
 #include "console/door_output.h"
+#include "console/spy_screen.h"
 #include "msgbase/share_lock.h"
 #include "platform/clock.h"
 #include "platform/files.h"
@@ -96,6 +97,9 @@ void KitStartup(int argc, const char* const* argv) {
   InitVideo();
   DetectSystem();
   InitMorrix();
+  // The node and the debug log are known from here on; the banner is the
+  // first picture a viewer may see.
+  StartSpy(GetEnv("MX_SPY_DIR").value_or(""), Session.NodeText.view());
   WriteBanner();
   Delay(kBannerPauseMs);
   DebugLog("Morrix Unit Initialization Complete");

@@ -22,6 +22,11 @@ class Clock {
   // Blocks until one of the descriptors is readable or ms have passed;
   // true when a descriptor became readable. Descriptors below 0 are skipped.
   virtual bool WaitReadable(std::span<const int> fds, unsigned ms) = 0;
+  // The same, waking also when one of writable can take more output.
+  virtual bool WaitReadableOrWritable(std::span<const int> readable, std::span<const int> writable, unsigned ms) {
+    (void)writable;
+    return WaitReadable(readable, ms);
+  }
 };
 
 // The clock in use: the system clock unless a test installed another.

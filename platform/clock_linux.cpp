@@ -31,9 +31,15 @@ class SystemClock : public Clock {
   }
 
   bool WaitReadable(std::span<const int> fds, unsigned ms) override {
+    return WaitReadableOrWritable(fds, {}, ms);
+  }
+
+  bool WaitReadableOrWritable(std::span<const int> fds, std::span<const int> writable, unsigned ms) override {
     std::vector<pollfd> polled;
     for (int fd : fds)
       if (fd >= 0) polled.push_back(pollfd{fd, POLLIN, 0});
+    for (int fd : writable)
+      if (fd >= 0) polled.push_back(pollfd{fd, POLLOUT, 0});
     int result = poll(polled.data(), static_cast<nfds_t>(polled.size()), static_cast<int>(ms));
     return result > 0;
   }
