@@ -3,6 +3,7 @@
 #include "console/console_lifecycle.h"
 #include "lifecycle/command_line.h"
 #include "session/door_exit.h"
+#include "session/invariant.h"
 
 using namespace vantrell;
 
@@ -10,6 +11,8 @@ int main(int argc, char** argv) {
   // --help, --version and a bad option end here, before any file is touched.
   if (std::optional<int> code = TakeCommandLine(argc, argv)) return *code;
   SetCommandLine(argc, argv);
+  // A bug of ours ends this door through its exit path, logged, as a run-time error.
+  SetCheckFailure(CheckFailure::RunTimeError);
   StartConsole();
   int code = RunDoorProgram(VantrellProgram);
   StopConsole();

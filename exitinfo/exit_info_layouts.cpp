@@ -1,10 +1,10 @@
 #include "exitinfo/exit_info_layouts.h"
 
 #include <algorithm>
-#include <cassert>
 
 #include "session/byte_image.h"
 #include "session/crc32.h"
+#include "session/invariant.h"
 #include "session/text_helpers.h"
 
 namespace vantrell::inline exitinfo {
@@ -142,7 +142,7 @@ const std::vector<FieldRow> kFieldTable = {
 };
 
 const ForeignPlace& PlaceIn(const FieldRow& row, ExitInfoLayout layout) {
-  assert(IsForeign(layout));
+  VANTRELL_CHECK(IsForeign(layout));
   return row.places[static_cast<std::size_t>(layout) - 1];
 }
 

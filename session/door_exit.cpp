@@ -1,9 +1,15 @@
 #include "session/door_exit.h"
 
+#include <cstdio>
+#include <cstdlib>
 #include <exception>
 #include <new>
 #include <stdexcept>
+#include <string>
 #include <string_view>
+
+#include "session/debug_log.h"
+#include "session/invariant.h"
 
 namespace vantrell::inline session {
 
@@ -17,6 +23,19 @@ void Failed(std::uint16_t number) {
   Exit.ExitCode = number;
   Exit.ErrorNumber = number;
   Exit.ErrorAddr = CodeLocation(std::source_location::current());
+}
+
+// An exception the door never throws on purpose: an index or a length past
+// its bound, or anything else, is a bug of ours. Loud where checks abort; the
+// door itself logs it and ends with the run-time error of old.
+void Unexpected(std::uint16_t number, std::string_view what) {
+  if (CurrentCheckFailure() == CheckFailure::Abort) {
+    std::fprintf(stderr, "unexpected exception: %.*s\n", static_cast<int>(what.size()), what.data());
+    std::fflush(stderr);
+    std::abort();
+  }
+  DebugLog("Unexpected exception: " + std::string(what));
+  Failed(number);
 }
 
 // Records how one attempt ended.
@@ -34,14 +53,15 @@ void RunCatching(Body body) {
     Exit.ErrorAddr = failure.location;
   } catch (const std::bad_alloc&) {
     Failed(203);
-  } catch (const std::out_of_range&) {
-    Failed(201);
-  } catch (const std::length_error&) {
-    Failed(201);
+  } catch (const std::out_of_range& error) {
+    Unexpected(201, error.what());
+  } catch (const std::length_error& error) {
+    Unexpected(201, error.what());
+  } catch (const std::exception& error) {
+    // It still leaves through the exit path, never with the platform's message.
+    Unexpected(204, error.what());
   } catch (...) {
-    // Anything else is a fault of the door's own; it still leaves through the
-    // exit path, never with the platform's message.
-    Failed(204);
+    Unexpected(204, "of no standard type");
   }
 }
 }  // namespace

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "session/invariant.h"
+
 #include <new>
 #include <stdexcept>
 
@@ -23,7 +25,10 @@ void OutOfRange() { throw std::out_of_range("index"); }
 void Unexpected() { throw 42; }
 }  // namespace
 
+// The door's own mode: a bug of ours still leaves through the exit path.
 TEST(DoorExit, EveryEndingRunsTheExitProcedureOnceAndReturnsItsCode) {
+  SetCheckFailure(CheckFailure::RunTimeError);
+  if (CurrentCheckFailure() == CheckFailure::Abort) GTEST_SKIP() << "this build aborts on every broken check";
   struct Case {
     void (*program)();
     int code;
@@ -40,6 +45,13 @@ TEST(DoorExit, EveryEndingRunsTheExitProcedureOnceAndReturnsItsCode) {
     EXPECT_EQ(procedure_runs, 1);
     EXPECT_EQ(Exit.ErrorNumber, c.error);
   }
+  SetCheckFailure(CheckFailure::Abort);
+}
+
+TEST(DoorExitDeathTest, AnExceptionOfOursIsLoudWhereChecksAbort) {
+  SetCheckFailure(CheckFailure::Abort);
+  EXPECT_DEATH(RunDoorProgram(OutOfRange), "unexpected exception: index");
+  EXPECT_DEATH(RunDoorProgram(Unexpected), "unexpected exception: of no standard type");
 }
 
 TEST(DoorExit, AnEndingInsideTheExitProcedureStopsItWithItsCode) {
