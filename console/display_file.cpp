@@ -8,9 +8,11 @@
 #include "console/door_output.h"
 #include "console/key_input.h"
 #include "console/status_line.h"
+#include "exitinfo/exit_info_layouts.h"
 #include "platform/clock.h"
 #include "platform/files.h"
 #include "session/byte_image.h"
+#include "session/invariant.h"
 #include "session/door_exit.h"
 #include "session/door_session.h"
 #include "session/text_helpers.h"
@@ -42,18 +44,35 @@ using Record = std::span<const std::uint8_t>;
 // The answer of a yes-or-no code.
 const char* YesNo(bool yes) { return yes ? "YES" : "NO"; }
 
+// The offset of a named RA 2.00 field, held as the reading expects.
+std::size_t OffsetOf(std::string_view name, FieldKind kind, std::size_t width) {
+  const FieldRow& field = Ra200Field(name);
+  VANTRELL_CHECK(field.kind == kind && field.width == width);
+  return field.offset;
+}
+
 // Record fields as code values: a Pascal text, a signed 32-bit, an unsigned and a
 // signed 16-bit number, one bit of a byte as YES or NO.
-Text RecordText(Record r, std::size_t offset, std::size_t max) { return Text(ReadPascalText(r, offset, max)); }
-Text RecordI32(Record r, std::size_t offset) { return NumToText(static_cast<std::int32_t>(ReadU32(r, offset))); }
-Text RecordU16(Record r, std::size_t offset) { return WordToText(ReadU16(r, offset)); }
-Text RecordI16(Record r, std::size_t offset) { return NumToText(static_cast<std::int16_t>(ReadU16(r, offset))); }
-Text RecordBit(Record r, std::size_t offset, int bit) { return Text(YesNo(((ReadU8(r, offset) >> bit) & 1) != 0)); }
+Text RecordText(Record r, std::string_view name) {
+  const FieldRow& field = Ra200Field(name);
+  VANTRELL_CHECK(field.kind == FieldKind::PascalText);
+  return Text(ReadPascalText(r, field.offset, field.width));
+}
+Text RecordI32(Record r, std::string_view name) {
+  return NumToText(static_cast<std::int32_t>(ReadU32(r, OffsetOf(name, FieldKind::Integer, 4))));
+}
+Text RecordU16(Record r, std::string_view name) { return WordToText(ReadU16(r, OffsetOf(name, FieldKind::Integer, 2))); }
+Text RecordI16(Record r, std::string_view name) {
+  return NumToText(static_cast<std::int16_t>(ReadU16(r, OffsetOf(name, FieldKind::Integer, 2))));
+}
+Text RecordBit(Record r, std::string_view name, int bit) {
+  return Text(YesNo(((ReadU8(r, OffsetOf(name, FieldKind::Integer, 1)) >> bit) & 1) != 0));
+}
 
-// The name of the caller's date format (byte 1157); nothing for an unknown one.
+// The name of the caller's date format; nothing for an unknown one.
 Text DateFormatName(Record r) {
   static constexpr std::string_view kNames[] = {"DD-MM-YY ", "MM-DD-YY ", "YY-MM-DD ", "DD-Mmm-YY"};
-  std::uint8_t format = ReadU8(r, 1157);
+  std::uint8_t format = ReadU8(r, OffsetOf("DateFormat", FieldKind::Integer, 1));
   return format < std::size(kNames) ? Text(kNames[format]) : Text();
 }
 
@@ -78,58 +97,58 @@ constexpr DisplayCode kCtrlFCodes[] = {
     {'A', false, [](Record) { return ProperCase(Session.UserName); }},
     {'B', false, [](Record) { return ProperCase(Session.UserLocation); }},
     {'C', false, [](Record) { return Text("Hidden"); }},
-    {'D', true, [](Record r) { return RecordText(r, 628, 15); }},
-    {'E', true, [](Record r) { return RecordText(r, 644, 15); }},
-    {'F', true, [](Record r) { return RecordText(r, 666, 8); }},
-    {'G', true, [](Record r) { return RecordText(r, 660, 5); }},
+    {'D', true, [](Record r) { return RecordText(r, "DataPhone"); }},
+    {'E', true, [](Record r) { return RecordText(r, "VoicePhone"); }},
+    {'F', true, [](Record r) { return RecordText(r, "LastDate"); }},
+    {'G', true, [](Record r) { return RecordText(r, "LastTime"); }},
     {'H', true, [](Record) { return Text(Session.FlagsA); }},
     {'I', true, [](Record) { return Text(Session.FlagsB); }},
     {'J', true, [](Record) { return Text(Session.FlagsC); }},
     {'K', true, [](Record) { return Text(Session.FlagsD); }},
-    {'L', true, [](Record r) { return RecordI32(r, 681); }},
-    {'M', true, [](Record r) { return RecordU16(r, 689); }},
-    {'N', true, [](Record r) { return RecordI32(r, 693); }},
-    {'O', true, [](Record r) { return RecordU16(r, 691); }},
-    {'P', true, [](Record r) { return RecordI32(r, 697); }},
-    {'Q', true, [](Record r) { return RecordI32(r, 701); }},
-    {'R', true, [](Record r) { return RecordI32(r, 709); }},
-    {'S', true, [](Record r) { return RecordI32(r, 705); }},
-    {'T', true, [](Record r) { return RecordI32(r, 713); }},
-    {'U', true, [](Record r) { return RecordI16(r, 721); }},
-    {'V', true, [](Record r) { return RecordU16(r, 723); }},
+    {'L', true, [](Record r) { return RecordI32(r, "Credit"); }},
+    {'M', true, [](Record r) { return RecordU16(r, "MsgsPosted"); }},
+    {'N', true, [](Record r) { return RecordI32(r, "LastRead"); }},
+    {'O', true, [](Record r) { return RecordU16(r, "Security"); }},
+    {'P', true, [](Record r) { return RecordI32(r, "TimesCalled"); }},
+    {'Q', true, [](Record r) { return RecordI32(r, "Uploads"); }},
+    {'R', true, [](Record r) { return RecordI32(r, "UploadKb"); }},
+    {'S', true, [](Record r) { return RecordI32(r, "Downloads"); }},
+    {'T', true, [](Record r) { return RecordI32(r, "DownloadKb"); }},
+    {'U', true, [](Record r) { return RecordI16(r, "MinutesUsed"); }},
+    {'V', true, [](Record r) { return RecordU16(r, "ScreenLength"); }},
     {'W', false, [](Record) { return ProperCase(Session.UserFirstName); }},
     {'X', false, [](Record) { return ColorAnswer(); }},
-    {'Y', true, [](Record r) { return RecordBit(r, 675, 2); }},
-    {'Z', true, [](Record r) { return RecordBit(r, 675, 1); }},
-    {'0', true, [](Record r) { return RecordBit(r, 675, 6); }},
-    {'1', true, [](Record r) { return RecordBit(r, 675, 7); }},
-    {'2', true, [](Record r) { return RecordBit(r, 676, 0); }},
-    {'3', true, [](Record r) { return RecordText(r, 507, 35); }},
-    {'4', true, [](Record r) { return RecordText(r, 1128, 8); }},
-    {'5', true, [](Record r) { return RecordText(r, 1137, 8); }},
-    {'6', true, [](Record r) { return RecordText(r, 1146, 8); }},
-    {'$', true, [](Record r) { return RecordText(r, 354, 50); }},
-    {'%', true, [](Record r) { return RecordText(r, 405, 50); }},
-    {'&', true, [](Record r) { return RecordText(r, 456, 50); }},
+    {'Y', true, [](Record r) { return RecordBit(r, "Attributes1", 2); }},
+    {'Z', true, [](Record r) { return RecordBit(r, "Attributes1", 1); }},
+    {'0', true, [](Record r) { return RecordBit(r, "Attributes1", 6); }},
+    {'1', true, [](Record r) { return RecordBit(r, "Attributes1", 7); }},
+    {'2', true, [](Record r) { return RecordBit(r, "Attributes2", 0); }},
+    {'3', true, [](Record r) { return RecordText(r, "Handle"); }},
+    {'4', true, [](Record r) { return RecordText(r, "FirstDate"); }},
+    {'5', true, [](Record r) { return RecordText(r, "BirthDate"); }},
+    {'6', true, [](Record r) { return RecordText(r, "SubscriptionDate"); }},
+    {'$', true, [](Record r) { return RecordText(r, "AddressLine1"); }},
+    {'%', true, [](Record r) { return RecordText(r, "AddressLine2"); }},
+    {'&', true, [](Record r) { return RecordText(r, "AddressLine3"); }},
     {'<', true, [](Record r) { return DateFormatName(r); }},
 };
 
 // Y, Z, 0, 1 and 2 are taken from the Ctrl-F table.
 constexpr DisplayCode kCtrlKCodes[] = {
-    {'A', true, [](Record r) { return RecordI32(r, 2); }},
-    {'F', true, [](Record r) { return RecordU16(r, 1303); }},
+    {'A', true, [](Record r) { return RecordI32(r, "TotalCalls"); }},
+    {'F', true, [](Record r) { return RecordU16(r, "NumberPages"); }},
     {'I', false, [](Record) { return TimeString(); }},
     {'J', false, [](Record) { return DateString(); }},
     {'L', false, [](Record) { return Text("0"); }},
     {'N', false, [](Record) { return Text("0"); }},
     {'P', false, [](Record) { return Text("0"); }},
-    {'M', true, [](Record r) { return RecordI16(r, 721); }},
-    {'U', true, [](Record r) { return RecordI16(r, 721); }},
+    {'M', true, [](Record r) { return RecordI16(r, "MinutesUsed"); }},
+    {'U', true, [](Record r) { return RecordI16(r, "MinutesUsed"); }},
     {'O', false, [](Record) { return NumToText(Session.MinutesLeft); }},
     {'R', false, [](Record) { return SpeedWord(); }},
-    {'S', true, [](Record r) { return RecordI32(r, 705); }},
-    {'T', true, [](Record r) { return RecordI32(r, 713); }},
-    {'V', true, [](Record r) { return RecordU16(r, 723); }},
+    {'S', true, [](Record r) { return RecordI32(r, "Downloads"); }},
+    {'T', true, [](Record r) { return RecordI32(r, "DownloadKb"); }},
+    {'V', true, [](Record r) { return RecordU16(r, "ScreenLength"); }},
     {'W', false, [](Record) { return Text(Session.UserFirstName); }},
     {'X', false, [](Record) { return ColorAnswer(); }},
 };

@@ -1,6 +1,8 @@
 #include "exitinfo/exit_info_layouts.h"
 
 #include <algorithm>
+#include <initializer_list>
+#include <string>
 
 #include "session/byte_image.h"
 #include "session/crc32.h"
@@ -140,6 +142,20 @@ const std::vector<FieldRow> kFieldTable = {
     {"HoldBytes", 2179, kBlock, 3, 1, {At(1390), kNo, kNo, kNo, kNo}},
     {"PageReason", 2182, kText, 80, 1, {kNo, kNo, Short(651, 48), Short(651, 48), kNo}},
 };
+
+const std::vector<FieldRow> kUnconvertedFields = {
+    {"TotalCalls", 2, kInt, 4, 1, {kNo, kNo, kNo, kNo, kNo}},
+    {"AddressLine1", 354, kText, 50, 1, {kNo, kNo, kNo, kNo, kNo}},
+    {"AddressLine2", 405, kText, 50, 1, {kNo, kNo, kNo, kNo, kNo}},
+    {"AddressLine3", 456, kText, 50, 1, {kNo, kNo, kNo, kNo, kNo}},
+};
+
+const FieldRow& Ra200Field(std::string_view name) {
+  for (const std::vector<FieldRow>* table : {&kFieldTable, &kUnconvertedFields})
+    for (const FieldRow& row : *table)
+      if (row.name == name) return row;
+  CheckFailed("an RA 2.00 field named " + std::string(name));
+}
 
 const ForeignPlace& PlaceIn(const FieldRow& row, ExitInfoLayout layout) {
   VANTRELL_CHECK(IsForeign(layout));

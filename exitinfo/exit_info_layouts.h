@@ -110,6 +110,15 @@ extern const std::vector<FieldRow> kFieldTable;
 
 const ForeignPlace& PlaceIn(const FieldRow& row, ExitInfoLayout layout);
 
+// RA 2.00 fields that are read but never converted on their own: TotalCalls
+// lies inside the SystemInfo block, which is carried whole, and no other
+// layout holds the address lines.
+extern const std::vector<FieldRow> kUnconvertedFields;
+
+// The RA 2.00 field of this name, from either table; names are the code's
+// own, so one in neither table is a broken check.
+const FieldRow& Ra200Field(std::string_view name);
+
 // Bytes one field takes in a record: [offset, offset + length).
 struct ByteRange {
   std::size_t offset;

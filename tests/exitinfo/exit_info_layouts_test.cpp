@@ -100,6 +100,22 @@ TEST(ExitInfoLayouts, RA200FieldsLieInsideTheRecordWithoutOverlap) {
   }
 }
 
+// A field read on its own but never converted lies inside a block that is
+// carried whole, or on bytes no converted row holds.
+TEST(ExitInfoLayouts, UnconvertedFieldsLieInABlockOrOnBytesOfTheirOwn) {
+  for (const FieldRow& part : kUnconvertedFields) {
+    ByteRange range = Ra200Range(part);
+    ASSERT_LE(range.offset + range.length, kExitInfoRA200Size) << part.name;
+    EXPECT_EQ(&Ra200Field(part.name), &part);
+    for (const FieldRow& row : kFieldTable) {
+      ByteRange other = Ra200Range(row);
+      bool overlaps = range.offset < other.offset + other.length && other.offset < range.offset + range.length;
+      bool inside = range.offset >= other.offset && range.offset + range.length <= other.offset + other.length;
+      if (overlaps) EXPECT_TRUE(inside && row.kind == FieldKind::Block) << part.name << " on " << row.name;
+    }
+  }
+}
+
 TEST(ExitInfoLayouts, CrcHasTheCheckValueOfJamCrc) {
   const std::string check = "123456789";
   std::span<const std::uint8_t> bytes(reinterpret_cast<const std::uint8_t*>(check.data()), check.size());
