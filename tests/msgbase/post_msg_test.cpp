@@ -4,6 +4,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <functional>
 
@@ -326,7 +327,10 @@ TEST_P(PostMsgFault, PutsTheBaseBackAndReleasesTheLock) {
   EXPECT_EQ(PostMsg(lines, base_), fault.result);
   SetFileFault({});
   EXPECT_GE(seen, fault.occurrence) << "the operation never ran";
-  EXPECT_THAT(Log(), Contains(fault.trace));
+  const std::vector<std::string> log = Log();
+  auto error = std::find(log.begin(), log.end(), fault.trace);
+  ASSERT_NE(error, log.end()) << fault.trace;
+  EXPECT_NE(std::find(error, log.end(), "UnLock File"), log.end()) << "no unlock after the error";
   EXPECT_EQ(SnapshotBase(base_), before);
 
   if (fault.partial == 0) {

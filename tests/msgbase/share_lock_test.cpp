@@ -11,7 +11,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 #include <numeric>
+#include <utility>
 
 #include "msgbase/post_msg.h"
 #include "platform/clock.h"
@@ -49,6 +51,13 @@ class ShareLockTest : public ::testing::Test {
   }
 
   std::vector<std::string> Log() { return hudson_test::DebugMessages(scratch_.path(), "1"); }
+  // What one call returned and how long it waited on the clock.
+  template <typename Call>
+  std::pair<std::uint16_t, std::uint64_t> Timed(Call call) {
+    std::uint64_t before = clock_.SleptMs();
+    std::uint16_t result = call();
+    return {result, clock_.SleptMs() - before};
+  }
 
   FakeClock clock_;
   hudson_test::ScratchDir scratch_;
@@ -70,13 +79,42 @@ TEST_F(ShareLockTest, ARangeBeyondTheEndIsHeldAgainstAnotherDescriptor) {
   File first, second;
   ASSERT_EQ(first.Open(info_path_, File::Mode::ReadWrite), 0);
   ASSERT_EQ(second.Open(info_path_, File::Mode::ReadWrite), 0);
-  EXPECT_EQ(LockRegion(first, 407, 1), 0);
-  EXPECT_EQ(LockRegion(second, 407, 1), 33);
-  EXPECT_EQ(clock_.SleptMs(), 1000u) << "eight further attempts over about a second";
-  EXPECT_EQ(LockRegion(second, 406, 1), 0) << "the neighbouring byte is free";
+  using Wait = std::pair<std::uint16_t, std::uint64_t>;
+  EXPECT_EQ(Timed([&] { return LockRegion(first, 407, 1); }), Wait(0, 0)) << "a free lock is taken at once";
+  EXPECT_EQ(Timed([&] { return LockRegion(second, 407, 1); }), Wait(33, 1000))
+      << "eight further attempts over about a second";
+  EXPECT_EQ(Timed([&] { return LockRegion(second, 406, 1); }), Wait(0, 0)) << "the neighbouring byte is free";
   UnlockRegion(first, 407, 1);
-  EXPECT_EQ(LockRegion(second, 407, 1), 0);
+  EXPECT_EQ(Timed([&] { return LockRegion(second, 407, 1); }), Wait(0, 0));
   EXPECT_THAT(Log(), ElementsAre("Locking File", "Locking File", "Locking File", "UnLock File", "Locking File"));
+}
+
+// A clock whose nth sleep runs an action, as another process letting go
+// while the door waits.
+class ActingClock : public FakeClock {
+ public:
+  void Sleep(unsigned ms) override {
+    FakeClock::Sleep(ms);
+    if (++sleeps_ == act_at && act) act();
+  }
+  int act_at = 0;
+  std::function<void()> act;
+
+ private:
+  int sleeps_ = 0;
+};
+
+TEST_F(ShareLockTest, ARangeFreedDuringTheWaitIsTakenAtTheNextAttempt) {
+  ActingClock clock;
+  UseClock(&clock);
+  File first, second;
+  ASSERT_EQ(first.Open(info_path_, File::Mode::ReadWrite), 0);
+  ASSERT_EQ(second.Open(info_path_, File::Mode::ReadWrite), 0);
+  ASSERT_EQ(LockRegion(first, 407, 1), 0);
+  clock.act_at = 3;
+  clock.act = [&] { UnlockRegion(first, 407, 1); };
+  EXPECT_EQ(LockRegion(second, 407, 1), 0);
+  EXPECT_EQ(clock.SleptMs(), 375u) << "three attempts refused, the fourth taken";
 }
 
 TEST_F(ShareLockTest, AFailedUnlockIsOnlyLogged) {
@@ -153,7 +191,9 @@ INSTANTIATE_TEST_SUITE_P(Holders, LockHeldElsewhere, ::testing::Values(Holder::D
                                                                  : std::string("RecordLock");
                          });
 
-// Several processes post at once; each reports the numbers it was given.
+// Several processes post at once; each reports the numbers it was given. A
+// post waits for the lock itself: none is tried twice, so a refused one (0)
+// shows a lock that no longer waits.
 TEST_F(ShareLockTest, ConcurrentPostsGetDistinctConsecutiveNumbers) {
   constexpr int kProcesses = 5;
   constexpr int kPostsEach = 12;
@@ -169,9 +209,7 @@ TEST_F(ShareLockTest, ConcurrentPostsGetDistinctConsecutiveNumbers) {
       PostHeader.Board = static_cast<std::uint8_t>(1 + p);
       for (int i = 0; i < kPostsEach; ++i) {
         PostText[1] = "Process " + std::to_string(p) + " post " + std::to_string(i) + "\r";
-        std::uint16_t result;
-        while ((result = PostMsg(1, base_)) == 7) {
-        }
+        std::uint16_t result = PostMsg(1, base_);
         std::uint16_t got = result == 0 ? PostHeader.MsgNum : 0;
         (void)!write(numbers[1], &got, sizeof got);
       }
