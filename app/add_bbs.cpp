@@ -2,6 +2,7 @@
 
 #include "app/announcement.h"
 #include "app/bbs_list.h"
+#include "app/entry_rules.h"
 #include "app/form_input.h"
 #include "app/list_screens.h"
 #include "console/door_output.h"
@@ -17,25 +18,20 @@ constexpr char kVerticalBar = static_cast<char>(0xB3);
 constexpr int kLabelColumn = 5;
 constexpr int kFrameColumn = 18;
 
-// The rule of the fields that must not be left empty.
-bool NotEmpty(std::string_view text) { return !text.empty(); }
-
-// A one-line field of the form: label, frame and input on one row.
+// A one-line field of the form: label, frame and input on one row; the
+// answer is asked again until the field's rule takes it.
 struct FormField {
   int row;
   std::string_view label;
   int length;
-  bool (*accepted)(std::string_view text);
-  void (*store)(BbsEntry& entry, std::string_view text);
+  EntryField field;
 };
-constexpr FormField kNameField = {5, "Name of BBS: ", 20, NotEmpty,
-                                  [](BbsEntry& e, std::string_view t) { e.Name = t; }};
-constexpr FormField kSpeedField = {6, "Modem Speed: ", 5, SpeedAccepted,
-                                   [](BbsEntry& e, std::string_view t) { e.Speed = t; }};
+constexpr FormField kNameField = {5, "Name of BBS: ", 20, EntryField::Name};
+constexpr FormField kSpeedField = {6, "Modem Speed: ", 5, EntryField::Speed};
 constexpr FormField kLaterFields[] = {
-    {8, "Software:    ", 15, NotEmpty, [](BbsEntry& e, std::string_view t) { e.Software = t; }},
-    {9, "Location:    ", 17, NotEmpty, [](BbsEntry& e, std::string_view t) { e.Location = t; }},
-    {10, "Sysop:       ", 17, NotEmpty, [](BbsEntry& e, std::string_view t) { e.Sysop = t; }},
+    {8, "Software:    ", 15, EntryField::Software},
+    {9, "Location:    ", 17, EntryField::Location},
+    {10, "Sysop:       ", 17, EntryField::Sysop},
 };
 constexpr int kPhoneRow = 7;
 constexpr std::string_view kPhoneLabel = "BBS Number:  ";
@@ -80,8 +76,8 @@ void AskField(const FormField& field, BbsEntry& entry) {
     DrawLabelAndFrame(field.row, field.label, field.length);
     SelectInputAt(field.row, kFrameColumn + 1);
     ReadFormField(answer, static_cast<std::uint16_t>(field.length));
-    field.store(entry, answer);
-  } while (!field.accepted(answer));
+    SetFieldValue(entry, field.field, answer);
+  } while (!CheckEntryField(field.field, answer).empty());
 }
 
 // Label, frame and the number; PhoneField returns only once all ten digits
@@ -138,8 +134,6 @@ void ShowListFull() {
 }
 
 }  // namespace
-
-bool SpeedAccepted(std::string_view speed) { return speed > "0" && speed < "99999"; }
 
 void AddBbs() {
   if (!BbsList.AddSlot()) {

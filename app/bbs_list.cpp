@@ -111,6 +111,149 @@ std::string ReadListFile() {
   return contents;
 }
 
+
+// The fields of a line in the file's order, with their widths.
+struct FileField {
+  std::string_view name;
+  std::size_t width;
+};
+constexpr FileField kFileFields[] = {
+    {"name", decltype(BbsEntry::Name)::kMax},
+    {"number", decltype(BbsEntry::PhoneNum)::kMax},
+    {"speed", decltype(BbsEntry::Speed)::kMax},
+    {"software", decltype(BbsEntry::Software)::kMax},
+    {"location", decltype(BbsEntry::Location)::kMax},
+    {"sysop", decltype(BbsEntry::Sysop)::kMax},
+    {"attributes", 3},
+    {"first description", decltype(BbsEntry::Description1)::kMax},
+    {"second description", decltype(BbsEntry::Description2)::kMax},
+};
+constexpr std::size_t kAttributeField = 6;
+constexpr std::string_view kAttributeNames[] = {"Pay", "CD-ROM", "Message Networks"};
+constexpr std::string_view kSeparator = "\",\"";
+constexpr std::string_view kLineEnding = "\";";
+
+// A few characters of a line for a message, control characters as \xNN.
+std::string Shown(std::string_view text) {
+  constexpr std::size_t kShown = 12;
+  std::string shown;
+  for (std::size_t i = 0; i < text.size() && i < kShown; ++i) {
+    auto c = static_cast<unsigned char>(text[i]);
+    if (c < 0x20 || c == 0x7F) {
+      static constexpr char kHex[] = "0123456789ABCDEF";
+      shown += "\\x";
+      shown += kHex[c >> 4];
+      shown += kHex[c & 0xF];
+    } else {
+      shown += static_cast<char>(c);
+    }
+  }
+  if (text.size() > kShown) shown += "...";
+  return shown;
+}
+
+// Every way the door's reading of a line differs from what the line shows:
+// the line walked as the format lays it out, field by field. A separator out
+// of place shifts every later field, so the walk stops at the first one.
+std::vector<std::string> LineFaults(std::string_view line) {
+  std::vector<std::string> faults;
+  if (line.front() != kQuote) {
+    faults.push_back("does not begin with a double quote; the door reads the name from its second character");
+    return faults;
+  }
+  std::size_t start = 1;
+  for (std::size_t f = 0; f < std::size(kFileFields); ++f) {
+    const FileField& field = kFileFields[f];
+    std::size_t end = line.find(kQuote, start);
+    if (end == std::string_view::npos) {
+      faults.push_back("ends inside the " + std::string(field.name) + " (the line is cut short)");
+      return faults;
+    }
+    std::string_view text = line.substr(start, end - start);
+    if (f == kAttributeField) {
+      if (text.size() != 3) {
+        faults.push_back("the attributes are " + std::to_string(text.size()) + " characters, not three Y or N");
+        return faults;
+      }
+      for (std::size_t a = 0; a < 3; ++a) {
+        char upper = UpperChar(text[a]);
+        if (upper != 'Y' && upper != 'N')
+          faults.push_back(std::string(kAttributeNames[a]) + " is '" + Shown(text.substr(a, 1)) +
+                           "', neither Y nor N; the door reads no");
+      }
+    } else if (text.size() > field.width) {
+      faults.push_back("the " + std::string(field.name) + " is " + std::to_string(text.size()) +
+                       " characters; the door keeps the first " + std::to_string(field.width));
+    }
+    std::string_view rest = line.substr(end);
+    if (f + 1 == std::size(kFileFields)) {
+      if (!rest.starts_with(kLineEnding)) {
+        faults.push_back("the closing quote of the " + std::string(field.name) + " is followed by '" + Shown(rest) +
+                         "', not \";");
+      } else if (rest.size() > kLineEnding.size()) {
+        faults.push_back("the door ignores what follows the line's closing \";: '" +
+                         Shown(rest.substr(kLineEnding.size())) + "'");
+      }
+      return faults;
+    }
+    if (!rest.starts_with(kSeparator)) {
+      faults.push_back("the " + std::string(field.name) + " ends at a double quote followed by '" + Shown(rest) +
+                       "', not \",\"; the door reads every field after it shifted");
+      return faults;
+    }
+    start = end + kSeparator.size();
+  }
+  return faults;
+}
+
+// The one loop over a list file's lines: the entries the door loads, at
+// most limit, and when lines is given every line of the file with its
+// faults, those after the door stops reading included.
+std::vector<BbsEntry> ReadLines(std::string_view contents, std::size_t limit, bool* truncated,
+                                std::vector<ListLine>* lines) {
+  std::vector<BbsEntry> entries;
+  *truncated = false;
+  // Where the door stopped, and why, once it has.
+  std::string stopped;
+  std::size_t start = 0;
+  for (int number = 1; start < contents.size(); ++number) {
+    std::size_t end = contents.find('\n', start);
+    std::size_t next = end == std::string_view::npos ? contents.size() : end + 1;
+    std::string_view line = contents.substr(start, next - start);
+    while (!line.empty() && (line.back() == '\n' || line.back() == '\r')) line.remove_suffix(1);
+    const bool at_end_mark = line.starts_with(kCtrlZ);
+    start = next;
+    if (stopped.empty() && at_end_mark) stopped = "the door stops reading at the Ctrl-Z that begins line " +
+                                                  std::to_string(number);
+    if (stopped.empty() && !line.empty() && entries.size() >= limit) {
+      *truncated = true;
+      stopped = "the door keeps " + std::to_string(limit) + " entries and stops before line " + std::to_string(number);
+    }
+    if (!stopped.empty() && lines == nullptr) break;
+
+    ListLine* seen = nullptr;
+    if (lines != nullptr) {
+      lines->push_back({number, line, 0, {}});
+      seen = &lines->back();
+    }
+    if (!stopped.empty()) {
+      // Left unread: only what holds something is a fault.
+      if (!line.empty() && !(at_end_mark && line.size() == 1)) seen->faults.push_back(stopped);
+      continue;
+    }
+    // A blank line holds no BBS.
+    if (line.empty()) {
+      if (seen != nullptr && end != std::string_view::npos) seen->faults.push_back("a blank line; the door skips it");
+      continue;
+    }
+    entries.push_back(ParseLine(line));
+    if (seen != nullptr) {
+      seen->entry = static_cast<int>(entries.size());
+      seen->faults = LineFaults(line);
+    }
+  }
+  return entries;
+}
 }  // namespace
 
 BbsEntry& BbsTable::Entry(int slot) {
@@ -141,24 +284,22 @@ void BbsTable::Clear() {
 }
 
 std::vector<BbsEntry> ParseBbsList(std::string_view contents, std::size_t limit, bool* truncated) {
-  std::vector<BbsEntry> entries;
-  if (truncated != nullptr) *truncated = false;
-  std::size_t start = 0;
-  while (start < contents.size() && contents[start] != kCtrlZ) {
-    std::size_t end = contents.find('\n', start);
-    std::size_t next = end == std::string_view::npos ? contents.size() : end + 1;
-    std::string_view line = contents.substr(start, next - start);
-    while (!line.empty() && (line.back() == '\n' || line.back() == '\r')) line.remove_suffix(1);
-    start = next;
-    // A blank line holds no BBS.
-    if (line.empty()) continue;
-    if (entries.size() >= limit) {
-      if (truncated != nullptr) *truncated = true;
-      break;
-    }
-    entries.push_back(ParseLine(line));
-  }
+  bool cut = false;
+  std::vector<BbsEntry> entries = ReadLines(contents, limit, &cut, nullptr);
+  if (truncated != nullptr) *truncated = cut;
   return entries;
+}
+
+bool ListReading::Sound() const {
+  for (const ListLine& line : lines)
+    if (!line.faults.empty()) return false;
+  return true;
+}
+
+ListReading ReadBbsListLines(std::string_view contents, std::size_t limit) {
+  ListReading reading;
+  reading.entries = ReadLines(contents, limit, &reading.truncated, &reading.lines);
+  return reading;
 }
 
 std::string FormatBbsLine(const BbsEntry& e) {
@@ -187,33 +328,53 @@ void LoadBbsList() {
   BbsList.stored_ = BbsList.Count();
 }
 
-void SaveBbsList() {
-  if (BbsList.stored_ >= BbsList.Count()) return;
+std::string BbsListLockPath(std::string_view name) {
+  return DirectoryOf(FollowLinks(name)) + std::string(kBbsListLockFile);
+}
+
+int ChangeBbsListFile(std::string_view name, const ListChange& change) {
   // Nodes may share the list by symbolic links from their own directories:
   // it is locked and replaced where it really lies, so every node takes the
   // same lock and the link stays a link.
-  const std::string list = FollowLinks(kBbsListFile);
+  const std::string list = FollowLinks(name);
   File lock;
-  IoCheck(lock.Open(DirectoryOf(list) + std::string(kBbsListLockFile), File::Mode::Append));
-  IoCheck(PlatformLockWholeFile(lock));
+  if (int error = lock.Open(DirectoryOf(list) + std::string(kBbsListLockFile), File::Mode::Append)) return error;
+  if (int error = PlatformLockWholeFile(lock)) return error;
 
-  // What is on disk now, other nodes' entries included, then ours.
-  bool full = false;
-  std::vector<BbsEntry> saved = ParseBbsList(ReadListFile(), BbsTable::kMaxEntries, &full);
-  if (!full) {
-    for (int slot = BbsList.stored_ + 1; slot <= BbsList.Count(); ++slot) {
-      if (saved.size() >= static_cast<std::size_t>(BbsTable::kMaxEntries)) break;
-      saved.push_back(BbsList.Entry(slot));
+  std::string contents;
+  int error = ReadWholeFile(list, &contents);
+  if (error == 0) {
+    ListReading reading = ReadBbsListLines(contents, BbsTable::kMaxEntries);
+    if (change(contents, reading) == ListChangeResult::Write) {
+      std::string written;
+      for (const BbsEntry& entry : reading.entries) written += FormatBbsLine(entry);
+      error = ReplaceFile(list, written);
     }
-    std::string contents;
-    for (const BbsEntry& entry : saved) contents += FormatBbsLine(entry);
-    IoCheck(ReplaceFile(list, contents));
   }
-  // A list that another node filled to the last slot is left as it is; the
-  // waiting entries are dropped rather than lines of the file beyond the
-  // table.
-  IoCheck(PlatformUnlockWholeFile(lock));
-  IoCheck(lock.Close());
+  int unlocked = PlatformUnlockWholeFile(lock);
+  int closed = lock.Close();
+  return error != 0 ? error : unlocked != 0 ? unlocked : closed;
+}
+
+void SaveBbsList() {
+  if (BbsList.stored_ >= BbsList.Count()) return;
+  std::vector<BbsEntry> saved;
+  IoCheck(ChangeBbsListFile(kBbsListFile, [&saved](const std::string&, ListReading& reading) {
+    // A list that another node filled to the last slot is left as it is;
+    // the waiting entries are dropped rather than lines of the file beyond
+    // the table.
+    if (reading.truncated) {
+      saved = std::move(reading.entries);
+      return ListChangeResult::Leave;
+    }
+    // What is on disk now, other nodes' entries included, then ours.
+    for (int slot = BbsList.stored_ + 1; slot <= BbsList.Count(); ++slot) {
+      if (reading.entries.size() >= static_cast<std::size_t>(BbsTable::kMaxEntries)) break;
+      reading.entries.push_back(BbsList.Entry(slot));
+    }
+    saved = reading.entries;
+    return ListChangeResult::Write;
+  }));
   BbsList.entries_ = std::move(saved);
   BbsList.stored_ = BbsList.Count();
 }

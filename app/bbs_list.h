@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -74,6 +75,39 @@ void SaveBbsList();
 // The entries of a list file's contents, at most limit of them; *truncated
 // is set when the contents held more.
 std::vector<BbsEntry> ParseBbsList(std::string_view contents, std::size_t limit, bool* truncated = nullptr);
+
+// One line of a list file as the door reads it.
+struct ListLine {
+  int number = 0;         // from 1, as an editor counts lines
+  std::string_view text;  // without its line end
+  int entry = 0;          // the entry it loads as, from 1; 0 when the door loads nothing from it
+  // Each way the door reads the line otherwise than it shows, or leaves it.
+  std::vector<std::string> faults;
+};
+
+// A list file's contents read exactly as ParseBbsList reads them, with every
+// line of the file and its faults; the lines view the contents.
+struct ListReading {
+  std::vector<BbsEntry> entries;
+  std::vector<ListLine> lines;
+  bool truncated = false;
+  // No line is read otherwise than it shows, so writing the entries back
+  // keeps everything the file says.
+  bool Sound() const;
+};
+ListReading ReadBbsListLines(std::string_view contents, std::size_t limit);
+
+// What a change to the list file decides once it has seen the file.
+enum class ListChangeResult { Write, Leave };
+// Given the file's contents and their reading; changes reading.entries.
+using ListChange = std::function<ListChangeResult(const std::string& contents, ListReading& reading)>;
+// Under the list's lock (the one SaveBbsList takes, beside the list where
+// it really lies), reads the named list file again, lets change change its
+// entries and replaces the file whole with them, unless change leaves it.
+// 0 or the DOS error number; the file is then as it was.
+int ChangeBbsListFile(std::string_view name, const ListChange& change);
+// The lock file of the named list.
+std::string BbsListLockPath(std::string_view name);
 // One line of the file, CR LF included.
 std::string FormatBbsLine(const BbsEntry& entry);
 

@@ -1,5 +1,6 @@
 #include "app/form_input.h"
 
+#include "app/entry_rules.h"
 #include "console/console_state.h"
 #include "console/door_output.h"
 #include "console/key_input.h"
@@ -65,13 +66,12 @@ void ShowMenuNotice(std::string_view first_line, std::string_view second_line) {
   Delay(1000);
 }
 
-// The list file has no escaping: a double quote would end the field and a
-// line feed the entry's line, for every node. The other control characters
-// the line editor takes (bell, vertical tab, form feed, 1Dh to 1Fh) would
-// reach every caller who lists the entry.
-constexpr std::string_view kRefusedInFields = "\"\x07\x0a\x0b\x0c\x1d\x1e\x1f";
-
-void ReadFormField(Text& result, std::uint16_t max_length) { DoorReadLine(result, max_length, kRefusedInFields); }
+// The line editor types only some of the refused characters (bell, line
+// feed, vertical tab, form feed, 1Dh to 1Fh and the quote); those ring the
+// bell like a full field.
+void ReadFormField(Text& result, std::uint16_t max_length) {
+  DoorReadLine(result, max_length, RefusedFieldCharacters());
+}
 
 BoundedText<12> PhoneField() {
   WriteInCurrentColour("(");
@@ -91,11 +91,7 @@ BoundedText<12> PhoneField() {
     }
     // Enter and every other key change nothing.
   }
-  BoundedText<12> number = digits.view().substr(0, 3);
-  number += '-';
-  number += digits.view().substr(3, 3);
-  number += '-';
-  number += digits.view().substr(6, 4);
+  BoundedText<12> number = PhoneFromDigits(digits.view());
   DoorWriteLn(Console.CurrentBackground, Console.CurrentForeground, Console.CurrentBlink, " ");
   RedrawStatusLine();
   return number;

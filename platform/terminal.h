@@ -30,4 +30,8 @@ class LocalTerminal {
 std::unique_ptr<LocalTerminal> OpenLocalTerminal(std::string_view screen_setting, int caller_fd,
                                                  std::string_view caller_path = {});
 
+// The descriptor (0 standard input, 1 output, 2 error) is a terminal, where a
+// person reads and answers.
+bool IsTerminal(int descriptor);
+
 }  // namespace vantrell::platform

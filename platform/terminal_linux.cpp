@@ -156,4 +156,6 @@ std::unique_ptr<LocalTerminal> OpenLocalTerminal(std::string_view screen_setting
   return name != nullptr ? OpenTty(name) : nullptr;
 }
 
+bool IsTerminal(int descriptor) { return isatty(descriptor) == 1; }
+
 }  // namespace vantrell::platform

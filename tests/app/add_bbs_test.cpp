@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "app/entry_rules.h"
 #include "console/console_state.h"
 #include "session/door_session.h"
 #include "tests/app/app_fixture.h"

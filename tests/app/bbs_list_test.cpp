@@ -128,6 +128,50 @@ TEST_F(BbsListTest, DamagedLinesNeverRunIntoTheNextLine) {
   EXPECT_EQ(read[2].Speed, "");
 }
 
+TEST_F(BbsListTest, TheReadingWithLinesNamesWhatTheDoorReadsDifferently) {
+  const std::string contents = std::string(kSampleLine) +                           // 1: sound
+                               "\"Joe's \"Best\" BBS\",\"1\",\"2\",\"3\",\"4\",\"5\",\"NNN\",\"\",\"\";\r\n" +  // 2
+                               "\r\n" +                                               // 3: blank
+                               "\"ABCDEFGHIJKLMNOPQRSTUVWXY\",\"\",\"2400\",\"\",\"\",\"\",\"ynQ\",\"\",\"\";x\r\n" +  // 4
+                               "\"A\", \"B\"\r\n" +                                      // 5: blank after a comma
+                               "\"Cut off\",\"555-1\r\n" +                               // 6
+                               "\x1A\r\n" + kSampleLine;                                // 7, 8: left unread
+  ListReading reading = ReadBbsListLines(contents, 100);
+  EXPECT_EQ(reading.entries, ParseBbsList(contents, 100));
+  ASSERT_EQ(reading.lines.size(), 8u);
+  struct Expected {
+    int entry;
+    std::vector<std::string> faults;  // the start of each
+  };
+  const Expected expected[] = {
+      {1, {}},
+      {2, {"the name ends at a double quote followed by '\"Best\" BBS\","}},
+      {0, {"a blank line"}},
+      {3, {"the name is 25 characters; the door keeps the first 20", "Message Networks is 'Q', neither Y nor N",
+           "the door ignores what follows the line's closing \";: 'x'"}},
+      {4, {"the name ends at a double quote followed by '\", \"B\"'"}},
+      {5, {"ends inside the number"}},
+      {0, {}},
+      {0, {"the door stops reading at the Ctrl-Z that begins line 7"}},
+  };
+  for (std::size_t i = 0; i < reading.lines.size(); ++i) {
+    const ListLine& line = reading.lines[i];
+    EXPECT_EQ(line.number, static_cast<int>(i + 1));
+    EXPECT_EQ(line.entry, expected[i].entry) << line.number;
+    ASSERT_EQ(line.faults.size(), expected[i].faults.size()) << line.number;
+    for (std::size_t f = 0; f < line.faults.size(); ++f)
+      EXPECT_TRUE(line.faults[f].starts_with(expected[i].faults[f])) << line.number << ": " << line.faults[f];
+  }
+  EXPECT_FALSE(reading.Sound());
+  EXPECT_TRUE(ReadBbsListLines(std::string(kSampleLine) + "\x1A", 100).Sound());
+
+  // Lines past the limit are faults too: a save would lose them.
+  ListReading full = ReadBbsListLines(std::string(kSampleLine) + kSampleLine, 1);
+  EXPECT_TRUE(full.truncated);
+  ASSERT_EQ(full.lines.size(), 2u);
+  EXPECT_EQ(full.lines[1].faults, std::vector<std::string>{"the door keeps 1 entries and stops before line 2"});
+}
+
 TEST_F(BbsListTest, EveryCutOfAFileIsReadWithoutHarm) {
   std::string file = std::string(kSampleLine) + kSampleLine;
   for (std::size_t length = 0; length <= file.size(); ++length) {

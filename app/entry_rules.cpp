@@ -1,0 +1,120 @@
+#include "app/entry_rules.h"
+
+#include <cstdlib>
+
+namespace vantrell::inline app {
+
+namespace {
+
+// A field of the entry as text, and set from text.
+template <auto Member>
+std::string_view Get(const BbsEntry& entry) {
+  return (entry.*Member).view();
+}
+template <auto Member>
+void Set(BbsEntry& entry, std::string_view text) {
+  entry.*Member = text;
+}
+
+const std::vector<EntryFieldRule> kRules = {
+    {EntryField::Name, "Name of BBS", 20, true, Get<&BbsEntry::Name>, Set<&BbsEntry::Name>},
+    {EntryField::Speed, "Modem Speed", 5, true, Get<&BbsEntry::Speed>, Set<&BbsEntry::Speed>},
+    {EntryField::PhoneNum, "BBS Number", 12, true, Get<&BbsEntry::PhoneNum>, Set<&BbsEntry::PhoneNum>},
+    {EntryField::Software, "Software", 15, true, Get<&BbsEntry::Software>, Set<&BbsEntry::Software>},
+    {EntryField::Location, "Location", 17, true, Get<&BbsEntry::Location>, Set<&BbsEntry::Location>},
+    {EntryField::Sysop, "Sysop", 17, true, Get<&BbsEntry::Sysop>, Set<&BbsEntry::Sysop>},
+    {EntryField::Description1, "First description line", 60, false, Get<&BbsEntry::Description1>,
+     Set<&BbsEntry::Description1>},
+    {EntryField::Description2, "Second description line", 60, false, Get<&BbsEntry::Description2>,
+     Set<&BbsEntry::Description2>},
+};
+
+// The double quote and every control character, 00h-1Fh and 7Fh.
+const std::string kRefused = [] {
+  std::string refused = "\"";
+  for (int c = 0; c < 0x20; ++c) refused += static_cast<char>(c);
+  refused += '\x7F';
+  return refused;
+}();
+
+// What callers write between the digits of a number.
+constexpr std::string_view kPhonePunctuation = " ()-.";
+constexpr std::size_t kPhoneDigits = 10;
+
+// The ten digits of a number written with the usual punctuation; none when
+// it holds anything else or another count of digits.
+std::optional<std::string> PhoneDigits(std::string_view text) {
+  std::string digits;
+  for (char c : text) {
+    if (c >= '0' && c <= '9') {
+      digits += c;
+    } else if (kPhonePunctuation.find(c) == std::string_view::npos) {
+      return std::nullopt;
+    }
+  }
+  if (digits.size() != kPhoneDigits) return std::nullopt;
+  return digits;
+}
+
+}  // namespace
+
+const std::vector<EntryFieldRule>& EntryFieldRules() { return kRules; }
+
+const EntryFieldRule& RuleOf(EntryField field) {
+  for (const EntryFieldRule& rule : kRules)
+    if (rule.field == field) return rule;
+  std::abort();
+}
+
+std::string_view RefusedFieldCharacters() { return kRefused; }
+
+bool SpeedAccepted(std::string_view speed) { return speed > "0" && speed < "99999"; }
+
+BoundedText<12> PhoneFromDigits(std::string_view ten_digits) {
+  BoundedText<12> number = ten_digits.substr(0, 3);
+  number += '-';
+  number += ten_digits.substr(3, 3);
+  number += '-';
+  number += ten_digits.substr(6, 4);
+  return number;
+}
+
+std::optional<BoundedText<12>> StoredPhone(std::string_view text) {
+  std::optional<std::string> digits = PhoneDigits(text);
+  if (!digits) return std::nullopt;
+  return PhoneFromDigits(*digits);
+}
+
+std::string CheckEntryField(EntryField field, std::string_view text) {
+  const EntryFieldRule& rule = RuleOf(field);
+  const std::string label(rule.label);
+  if (rule.required && text.empty()) return label + " must not be empty";
+  if (text.find_first_of(kRefused) != std::string_view::npos)
+    return label + " cannot hold a double quote or a control character";
+  if (field == EntryField::PhoneNum) {
+    if (!PhoneDigits(text)) return label + " must be ten digits, as (123)456-7890";
+    return {};
+  }
+  if (text.size() > rule.width) return label + " takes at most " + std::to_string(rule.width) + " characters";
+  if (field == EntryField::Speed && !SpeedAccepted(text)) return label + " must be above 0 and below 99999";
+  return {};
+}
+
+std::string_view FieldValue(const BbsEntry& entry, EntryField field) { return RuleOf(field).value(entry); }
+
+void SetFieldValue(BbsEntry& entry, EntryField field, std::string_view text) { RuleOf(field).store(entry, text); }
+
+std::vector<std::string> EntryProblems(const BbsEntry& entry) {
+  std::vector<std::string> problems;
+  for (const EntryFieldRule& rule : kRules) {
+    std::string_view value = rule.value(entry);
+    std::string problem = CheckEntryField(rule.field, value);
+    // The form stores a number in one way only.
+    if (problem.empty() && rule.field == EntryField::PhoneNum && StoredPhone(value)->view() != value)
+      problem = std::string(rule.label) + " is not stored as 123-456-7890";
+    if (!problem.empty()) problems.push_back(std::move(problem));
+  }
+  return problems;
+}
+
+}  // namespace vantrell::app

@@ -1,0 +1,64 @@
+// What an entry's fields may hold: the rules the entry form applies while a
+// caller types, as one table that every other way into the list (the
+// sysop's tool, its importers) applies too, with the messages that say why a
+// value is refused.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "app/bbs_list.h"
+#include "session/bounded_text.h"
+
+namespace vantrell::inline app {
+
+// The text fields of an entry, in the order the form asks them.
+enum class EntryField : std::uint8_t { Name, Speed, PhoneNum, Software, Location, Sysop, Description1, Description2 };
+
+// One field's rule: its label on the form, its width, and what it demands.
+struct EntryFieldRule {
+  EntryField field;
+  std::string_view label;
+  std::size_t width;
+  bool required;  // the form asks again while it is empty
+  std::string_view (*value)(const BbsEntry& entry);
+  void (*store)(BbsEntry& entry, std::string_view text);  // cut to the width
+};
+
+// Every text field's rule, in the form's order.
+const std::vector<EntryFieldRule>& EntryFieldRules();
+const EntryFieldRule& RuleOf(EntryField field);
+
+// The characters no field may hold: the double quote, which would end the
+// field in the list file, and the control characters, which would break
+// its line or reach every caller who lists the entry.
+std::string_view RefusedFieldCharacters();
+
+// Empty when the form takes this text for the field as it stands, else the
+// reason, a sentence naming the field. A number is taken with any of the
+// blanks, parentheses, hyphens and dots callers write it with.
+std::string CheckEntryField(EntryField field, std::string_view text);
+
+// The speed rule: above "0" and below "99999" as texts compared by
+// character code.
+bool SpeedAccepted(std::string_view speed);
+
+// The number as the list stores it, "123-456-7890", from ten digits.
+BoundedText<12> PhoneFromDigits(std::string_view ten_digits);
+// The stored form of a number that CheckEntryField takes; none otherwise.
+std::optional<BoundedText<12>> StoredPhone(std::string_view text);
+
+// A field's value in an entry, and the entry with the field set (the text
+// cut to the field's width; callers check it first).
+std::string_view FieldValue(const BbsEntry& entry, EntryField field);
+void SetFieldValue(BbsEntry& entry, EntryField field, std::string_view text);
+
+// Why the stored entry is one the form would not have saved: each message
+// names the field. Empty for an entry the form could have written.
+std::vector<std::string> EntryProblems(const BbsEntry& entry);
+
+}  // namespace vantrell::app

@@ -1,0 +1,18 @@
+// The subcommands of vantrell-list. Each reads its own command line
+// (argv[0] its name) and returns the tool's exit status.
+#pragma once
+
+#include "tools/list/tool_support.h"
+
+namespace vantrell::inline tools_list {
+
+int CheckCommand(int argc, char** argv, const ToolStreams& io);
+int RepairCommand(int argc, char** argv, const ToolStreams& io);
+int ShowCommand(int argc, char** argv, const ToolStreams& io);
+int RemoveCommand(int argc, char** argv, const ToolStreams& io);
+int EditCommand(int argc, char** argv, const ToolStreams& io);
+int DedupeCommand(int argc, char** argv, const ToolStreams& io);
+int ExportCommand(int argc, char** argv, const ToolStreams& io);
+int ImportCommand(int argc, char** argv, const ToolStreams& io);
+
+}  // namespace vantrell::tools_list

@@ -1,0 +1,71 @@
+#include "tools/list/cp437_text.h"
+
+#include <cstdint>
+#include <map>
+
+#include "console/screen_renderer.h"
+
+namespace vantrell::inline tools_list {
+
+namespace {
+
+// The console's table turned round: each glyph's UTF-8 form to its byte.
+// Blank is the glyph of both 00h and 20h; the printable byte wins.
+const std::map<std::string, std::uint8_t, std::less<>>& GlyphBytes() {
+  static const std::map<std::string, std::uint8_t, std::less<>> table = [] {
+    std::map<std::string, std::uint8_t, std::less<>> bytes;
+    for (int c = 0x20; c <= 0xFF; ++c) bytes.emplace(Cp437ToUtf8(static_cast<std::uint8_t>(c)), c);
+    for (int c = 0x00; c < 0x20; ++c) bytes.emplace(Cp437ToUtf8(static_cast<std::uint8_t>(c)), c);
+    return bytes;
+  }();
+  return table;
+}
+
+// The length of the UTF-8 sequence a lead byte starts; 0 for a byte that
+// cannot start one.
+std::size_t SequenceLength(unsigned char lead) {
+  if (lead < 0x80) return 1;
+  if (lead >= 0xC2 && lead <= 0xDF) return 2;
+  if (lead >= 0xE0 && lead <= 0xEF) return 3;
+  if (lead >= 0xF0 && lead <= 0xF4) return 4;
+  return 0;
+}
+
+}  // namespace
+
+std::string Cp437ToUtf8Text(std::string_view cp437) {
+  std::string utf8;
+  utf8.reserve(cp437.size());
+  for (char c : cp437) {
+    auto byte = static_cast<std::uint8_t>(c);
+    if (byte >= 0x20 && byte < 0x7F)
+      utf8 += c;
+    else
+      utf8 += Cp437ToUtf8(byte);
+  }
+  return utf8;
+}
+
+std::optional<std::string> Utf8ToCp437Text(std::string_view utf8) {
+  std::string cp437;
+  cp437.reserve(utf8.size());
+  for (std::size_t i = 0; i < utf8.size();) {
+    auto lead = static_cast<unsigned char>(utf8[i]);
+    // ASCII as it is: a control character among it is the field rules'
+    // business, which say so in their own words.
+    if (lead < 0x80) {
+      cp437 += utf8[i++];
+      continue;
+    }
+    std::size_t length = SequenceLength(lead);
+    if (length == 0 || i + length > utf8.size()) return std::nullopt;
+    // A sequence the table does not hold, well formed or not, has no byte.
+    auto found = GlyphBytes().find(utf8.substr(i, length));
+    if (found == GlyphBytes().end()) return std::nullopt;
+    cp437 += static_cast<char>(found->second);
+    i += length;
+  }
+  return cp437;
+}
+
+}  // namespace vantrell::tools_list

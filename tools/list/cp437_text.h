@@ -1,0 +1,18 @@
+// The list file holds code page 437; everything the tool hands to people and
+// other programs is UTF-8. Both directions go through the one glyph table
+// the console draws the sysop's screen with.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace vantrell::inline tools_list {
+
+// Code page 437 bytes as UTF-8.
+std::string Cp437ToUtf8Text(std::string_view cp437);
+// UTF-8 text as code page 437 bytes; none when the text is not UTF-8 or
+// holds a character the code page has no place for.
+std::optional<std::string> Utf8ToCp437Text(std::string_view utf8);
+
+}  // namespace vantrell::tools_list

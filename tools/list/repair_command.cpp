@@ -1,0 +1,112 @@
+// repair: the list rewritten in the form the door writes, holding exactly
+// what the door loads from it, with the old file kept beside it.
+#include <chrono>
+#include <ctime>
+#include <ostream>
+
+#include "platform/files.h"
+#include "session/file_replacement.h"
+#include "tools/list/commands.h"
+#include "tools/list/cp437_text.h"
+
+namespace vantrell::inline tools_list {
+
+namespace {
+
+// The repaired contents: each entry the door loads, in the door's form.
+std::string RepairedContents(const ListReading& reading) {
+  std::string contents;
+  for (const BbsEntry& entry : reading.entries) contents += FormatBbsLine(entry);
+  return contents;
+}
+
+// The difference repair makes, line by line: each line of the file either
+// becomes the line of its entry or goes. A line end that changes to CR LF
+// alone is not shown.
+std::string Difference(const std::string& path, const ListReading& reading) {
+  std::string diff;
+  for (const ListLine& line : reading.lines) {
+    std::string repaired;
+    if (line.entry != 0) {
+      repaired = FormatBbsLine(reading.entries[static_cast<std::size_t>(line.entry - 1)]);
+      repaired.resize(repaired.size() - 2);
+      if (repaired == line.text) continue;
+    }
+    diff += "@@ line " + std::to_string(line.number) + " @@\n";
+    diff += "-" + Cp437ToUtf8Text(line.text) + "\n";
+    if (line.entry != 0) diff += "+" + Cp437ToUtf8Text(repaired) + "\n";
+  }
+  if (diff.empty()) return diff;
+  return "--- " + path + "\n+++ " + path + " (repaired)\n" + diff;
+}
+
+// A name beside the list for its backup, dated to the second, that no file
+// holds yet.
+std::string BackupName(const std::string& path) {
+  const std::time_t now = std::chrono::system_clock::to_time_t(std::chrono::system_clock::now());
+  std::tm local{};
+  localtime_r(&now, &local);
+  char stamp[32];
+  std::strftime(stamp, sizeof stamp, "%Y%m%d-%H%M%S", &local);
+  std::string name = path + "." + stamp;
+  for (int n = 2; SizeOfFile(name) >= 0 || IsDirectory(name); ++n) name = path + "." + stamp + "-" + std::to_string(n);
+  return name;
+}
+
+// Writes the backup whole (through a file beside it and a rename), or
+// throws.
+void WriteBackup(const std::string& name, const std::string& contents) {
+  const std::string temporary = name + ".new";
+  File file;
+  int error = file.Open(temporary, File::Mode::Create);
+  if (error == 0) error = CommitReplacement(file, temporary, name, contents.data(), contents.size());
+  if (error != 0) {
+    RemoveFile(temporary);
+    throw ToolFailure{"cannot write the backup " + name + " (error " + std::to_string(error) + "); the list is unchanged"};
+  }
+}
+
+const std::vector<OptionSpec> kOptions = {
+    {"dry-run", 'n', false, "show the difference repair would make and change nothing"},
+};
+
+}  // namespace
+
+int RepairCommand(int argc, char** argv, const ToolStreams& io) {
+  CommandLine line = ReadCommandLine(argc, argv, kOptions);
+  if (line.help) {
+    io.out << HelpText("repair [--dry-run]",
+                       "Rewrites the list in the door's own form, holding exactly what the door loads from it,\n"
+                       "under the door's lock; the old file is kept beside it with the date in its name.",
+                       kOptions);
+    return kExitOk;
+  }
+  if (!line.operands.empty()) throw ToolFailure{"repair: unexpected argument '" + line.operands.front() + "'"};
+  if (line.Has("dry-run")) {
+    LoadedList list;
+    LoadList(line.file, list);
+    io.out << Difference(line.file, list.reading);
+    return kExitOk;
+  }
+
+  std::string diff, backup;
+  std::size_t entries = 0;
+  int error = ChangeBbsListFile(line.file, [&](const std::string& contents, ListReading& reading) {
+    entries = reading.entries.size();
+    if (RepairedContents(reading) == contents) return ListChangeResult::Leave;
+    diff = Difference(line.file, reading);
+    backup = BackupName(FollowLinks(line.file));
+    WriteBackup(backup, contents);
+    return ListChangeResult::Write;
+  });
+  if (error != 0)
+    throw ToolFailure{"cannot repair " + line.file + " (error " + std::to_string(error) + "); it is unchanged"};
+  if (backup.empty()) {
+    io.out << line.file << " is in order: " << entries << " entries, nothing to repair\n";
+  } else {
+    io.out << diff << "repaired " << line.file << ": " << entries << " entries; the old file is " << backup << "\n";
+  }
+  return kExitOk;
+}
+
+}  // namespace vantrell::tools_list

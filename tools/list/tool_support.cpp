@@ -1,0 +1,154 @@
+#include "tools/list/tool_support.h"
+
+#include <getopt.h>
+
+#include <charconv>
+#include <ostream>
+
+#include "app/entry_rules.h"
+#include "platform/files.h"
+#include "tools/list/cp437_text.h"
+
+namespace vantrell::inline tools_list {
+
+namespace {
+
+// The options every subcommand has.
+const OptionSpec kCommonOptions[] = {
+    {"file", 'f', true, "the list file (default VANTRELL.DAT in the current directory)"},
+    {"help", 'h', false, "this help"},
+};
+
+// What a DOS error number means, for a message.
+std::string DosErrorText(int error) {
+  switch (error) {
+    case 2:
+    case 3:
+      return "not found";
+    case 5:
+      return "access denied";
+    case 101:
+      return "disk full or write error";
+    default:
+      return "error " + std::to_string(error);
+  }
+}
+
+// The attribute letters as the list writes them.
+std::string_view Letter(bool attribute) { return attribute ? "Y" : "N"; }
+
+}  // namespace
+
+std::optional<std::string> CommandLine::Value(std::string_view name) const {
+  auto found = options.find(name);
+  if (found == options.end()) return std::nullopt;
+  return found->second;
+}
+
+CommandLine ReadCommandLine(int argc, char** argv, const std::vector<OptionSpec>& options) {
+  std::vector<OptionSpec> all(std::begin(kCommonOptions), std::end(kCommonOptions));
+  all.insert(all.end(), options.begin(), options.end());
+  // getopt_long's tables: the long options end with a zero entry; a long
+  // option without a short letter answers with 256 + its index.
+  std::vector<option> long_options;
+  std::string short_options = "+:";
+  for (std::size_t i = 0; i < all.size(); ++i) {
+    const OptionSpec& spec = all[i];
+    int value = spec.short_name != 0 ? spec.short_name : 256 + static_cast<int>(i);
+    long_options.push_back({spec.name, spec.takes_value ? required_argument : no_argument, nullptr, value});
+    if (spec.short_name != 0) {
+      short_options += spec.short_name;
+      if (spec.takes_value) short_options += ':';
+    }
+  }
+  long_options.push_back({nullptr, 0, nullptr, 0});
+
+  CommandLine line;
+  const std::string command = argv[0];
+  optind = 0;  // getopt_long starts again for each command line
+  opterr = 0;
+  for (;;) {
+    int index = -1;
+    int got = getopt_long(argc, argv, short_options.c_str(), long_options.data(), &index);
+    if (got == -1) break;
+    if (got == '?') throw ToolFailure{command + ": unknown option " + std::string(argv[optind - 1])};
+    if (got == ':') throw ToolFailure{command + ": option " + std::string(argv[optind - 1]) + " needs a value"};
+    const OptionSpec* spec = nullptr;
+    for (std::size_t i = 0; i < all.size(); ++i) {
+      int value = all[i].short_name != 0 ? all[i].short_name : 256 + static_cast<int>(i);
+      if (value == got) spec = &all[i];
+    }
+    if (spec == nullptr) throw ToolFailure{command + ": unknown option"};
+    const std::string name = spec->name;
+    if (name == "help") {
+      line.help = true;
+    } else if (name == "file") {
+      line.file = optarg;
+    } else {
+      line.options[name] = spec->takes_value ? optarg : "";
+    }
+  }
+  for (int i = optind; i < argc; ++i) line.operands.emplace_back(argv[i]);
+  return line;
+}
+
+std::string HelpText(std::string_view usage, std::string_view summary, const std::vector<OptionSpec>& options) {
+  std::string text = "usage: vantrell-list " + std::string(usage) + "\n" + std::string(summary) + "\n\noptions:\n";
+  std::vector<OptionSpec> all(options.begin(), options.end());
+  all.insert(all.end(), std::begin(kCommonOptions), std::end(kCommonOptions));
+  for (const OptionSpec& spec : all) {
+    std::string form = spec.short_name != 0 ? std::string("-") + spec.short_name + ", " : "    ";
+    form += "--" + std::string(spec.name) + (spec.takes_value ? " VALUE" : "");
+    text += "  " + form + std::string(form.size() < 24 ? 24 - form.size() : 1, ' ') + spec.help + "\n";
+  }
+  return text;
+}
+
+void LoadList(const std::string& path, LoadedList& list) {
+  list.path = path;
+  if (int error = ReadWholeFile(path, &list.contents))
+    throw ToolFailure{"cannot read " + path + ": " + DosErrorText(error)};
+  list.reading = ReadBbsListLines(list.contents, BbsTable::kMaxEntries);
+}
+
+int EntryNumber(std::string_view text, std::size_t count) {
+  int number = 0;
+  auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), number);
+  if (error != std::errc() || end != text.data() + text.size() || number < 1)
+    throw ToolFailure{"'" + std::string(text) + "' is not an entry number"};
+  if (static_cast<std::size_t>(number) > count)
+    throw ToolFailure{"there is no entry " + std::string(text) + "; the list holds " + std::to_string(count)};
+  return number;
+}
+
+void ChangeList(const std::string& path, const std::function<void(std::vector<BbsEntry>& entries)>& change) {
+  int error = ChangeBbsListFile(path, [&](const std::string&, ListReading& reading) {
+    if (!reading.Sound())
+      throw ToolFailure{path + " has lines the door reads otherwise than they show; see 'vantrell-list check', "
+                               "then 'vantrell-list repair'"};
+    change(reading.entries);
+    return ListChangeResult::Write;
+  });
+  if (error != 0) throw ToolFailure{"cannot save " + path + ": " + DosErrorText(error)};
+}
+
+std::string DescribeEntry(const BbsEntry& entry) {
+  std::string text;
+  auto row = [&text](std::string_view label, std::string_view value) {
+    text += std::string(label) + ":" + std::string(label.size() < 24 ? 24 - label.size() : 1, ' ') +
+            Cp437ToUtf8Text(value) + "\n";
+  };
+  for (const EntryFieldRule& rule : EntryFieldRules()) row(rule.label, rule.value(entry));
+  row("Pay", Letter(entry.Pay));
+  row("CD-ROM", Letter(entry.CdRom));
+  row("Message Networks", Letter(entry.MessageNetworks));
+  return text;
+}
+
+std::string LineAsText(const BbsEntry& entry) {
+  std::string line = FormatBbsLine(entry);
+  line.resize(line.size() - 2);
+  return Cp437ToUtf8Text(line);
+}
+
+}  // namespace vantrell::tools_list

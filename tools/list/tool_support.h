@@ -1,0 +1,90 @@
+// What every subcommand of vantrell-list shares: its options read with
+// getopt_long from a table, the failure that ends it with a message, the
+// list file read as the door reads it, and changes saved as the door saves.
+#pragma once
+
+#include <functional>
+#include <iosfwd>
+#include <map>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "app/bbs_list.h"
+
+namespace vantrell::inline tools_list {
+
+// The exit statuses: all is well, the check found problems, a usage error
+// or a failure.
+inline constexpr int kExitOk = 0;
+inline constexpr int kExitProblems = 1;
+inline constexpr int kExitFailure = 2;
+
+// Ends the subcommand: its message goes to standard error as one line,
+// and the tool exits with kExitFailure.
+struct ToolFailure {
+  std::string message;
+};
+
+// Where a subcommand reads and writes, and how it talks to its user.
+struct ToolStreams {
+  std::istream& in;
+  std::ostream& out;
+  std::ostream& err;
+};
+
+// One option of a subcommand, beside --file and --help that all have.
+struct OptionSpec {
+  const char* name;
+  char short_name;  // 0: long form only
+  bool takes_value;
+  const char* help;
+};
+
+// A subcommand's command line once read.
+struct CommandLine {
+  std::string file = std::string(kBbsListFile);
+  std::map<std::string, std::string, std::less<>> options;  // by long name; "" for a flag
+  std::vector<std::string> operands;
+  bool help = false;
+
+  bool Has(std::string_view name) const { return options.contains(name); }
+  std::optional<std::string> Value(std::string_view name) const;
+};
+
+// Reads argv (argv[0] the subcommand's name) with getopt_long; a usage error
+// throws ToolFailure.
+CommandLine ReadCommandLine(int argc, char** argv, const std::vector<OptionSpec>& options);
+// The subcommand's help: its usage line, what it does, and its options.
+std::string HelpText(std::string_view usage, std::string_view summary, const std::vector<OptionSpec>& options);
+
+// A list file's contents and how the door reads them.
+struct LoadedList {
+  std::string path;
+  std::string contents;
+  ListReading reading;  // views contents: a LoadedList is never copied
+
+  LoadedList() = default;
+  LoadedList(const LoadedList&) = delete;
+  LoadedList& operator=(const LoadedList&) = delete;
+};
+// Reads the list file; a missing or unreadable one throws ToolFailure.
+void LoadList(const std::string& path, LoadedList& list);
+
+// Entry numbers as the door's list screen counts them, from 1; anything
+// else throws ToolFailure.
+int EntryNumber(std::string_view text, std::size_t count);
+
+// Saves a change to the list file under the door's lock. The change sees
+// the file as it is by then; a file with lines the door reads otherwise
+// than they show is refused (repair first), so nothing it says is lost.
+// Failures throw ToolFailure.
+void ChangeList(const std::string& path, const std::function<void(std::vector<BbsEntry>& entries)>& change);
+
+// An entry's fields, one per line with the form's labels, as UTF-8.
+std::string DescribeEntry(const BbsEntry& entry);
+// The entry's line as the file would hold it, as UTF-8 without the line end.
+std::string LineAsText(const BbsEntry& entry);
+
+}  // namespace vantrell::tools_list
