@@ -27,6 +27,15 @@ BbsEntry Typed() {
   return e;
 }
 
+// The VANTRELL.DAT lines of Board("Copper Kettle") and of Typed(), as the
+// file holds them.
+const std::string kCopperKettleLine =
+    "\"Copper Kettle\",\"555-201-7734\",\"14400\",\"Harborlight\",\"Fairhaven, MA\",\"Margo Tellier\",\"NNN\","
+    "\"First line\",\"Second line\";\r\n";
+const std::string kTypedLine =
+    "\"Night Owl\",\"555-201-7734\",\"14400\",\"Harborlight\",\"Fairhaven, MA\",\"Margo Tellier\",\"YNY\","
+    "\"First line\",\"Second line\";\r\n";
+
 TEST_F(AddTest, TheFormAsEntered) {
   UseList({Board("Copper Kettle")});
   harness.CallerTypes(FormKeys() + "\r" + "x");
@@ -56,7 +65,7 @@ TEST_F(AddTest, TheFormAsEntered) {
   EXPECT_EQ(harness.AttrAt(16, 10), 0x0A);
   EXPECT_EQ(harness.AttrAt(16, 11), 0x0F);
   EXPECT_EQ(harness.AttrAt(16, 12), 0x0C);
-  EXPECT_EQ(ReadFile("VANTRELL.DAT"), FormatBbsLine(Board("Copper Kettle")) + FormatBbsLine(Typed()));
+  EXPECT_EQ(ReadFile("VANTRELL.DAT"), kCopperKettleLine + kTypedLine);
   ASSERT_EQ(BbsList.Count(), 2);
   EXPECT_EQ(BbsList.Entry(2), Typed());
 }
@@ -150,7 +159,7 @@ TEST_F(AddTest, TheQuestionsDecideSavingAndPosting) {
     EXPECT_EQ(Run(AddBbs), c.result) << c.answers;
     if (c.result == kReturnedNormally) EXPECT_EQ(KeysLeft(), "x") << c.answers;
     harness.connection().input.clear();
-    EXPECT_EQ(ReadFile("VANTRELL.DAT"), c.saved ? before + FormatBbsLine(Typed()) : before) << c.answers;
+    EXPECT_EQ(ReadFile("VANTRELL.DAT"), c.saved ? before + kTypedLine : before) << c.answers;
     if (c.result == kReturnedNormally) EXPECT_EQ(BbsList.Count(), c.saved ? 2 : 1) << c.answers;
     EXPECT_EQ(harness.RowText(19), c.second_question ? "    Is it OK to post BBS into message base? (Y/n)" : "")
         << c.answers;
@@ -172,7 +181,7 @@ TEST_F(AddTest, TheAnnouncementIsPostedAndTheEntrySaved) {
   ASSERT_EQ(base.headers.size(), 1u);
   EXPECT_EQ(base.headers[0].Subject, "New BBS Posted by Vantrell 2.0 - Night Owl");
   EXPECT_NE(base.TextOf(base.headers[0]).find("New: Night Owl, 14400"), std::string::npos);
-  EXPECT_EQ(ReadFile("VANTRELL.DAT"), FormatBbsLine(Typed()));
+  EXPECT_EQ(ReadFile("VANTRELL.DAT"), kTypedLine);
 }
 
 TEST_F(AddTest, AFullListTakesNoEntry) {

@@ -70,6 +70,12 @@ const char kSampleLine[] =
     "\"Night Owl\",\"555-201-7734\",\"14400\",\"Wildcat\",\"Tacoma, WA\",\"Ann Orr\",\"YNY\","
     "\"Ham radio files\",\"\";\r\n";
 
+// The line of Sample(name), written from the format.
+std::string SampleLine(const std::string& name) {
+  return "\"" + name + "\",\"555-201-7734\",\"14400\",\"Wildcat\",\"Tacoma, WA\",\"Ann Orr\",\"YNY\","
+         "\"Ham radio files\",\"\";\r\n";
+}
+
 TEST_F(BbsListTest, LineFormatIsExactAndReadsBack) {
   EXPECT_EQ(FormatBbsLine(Sample("Night Owl")), kSampleLine);
   std::vector<BbsEntry> read = ParseBbsList(kSampleLine, 100);
@@ -205,10 +211,10 @@ TEST_F(BbsListTest, SaveRewritesCanonicallyAndKeepsWhatOthersSaved) {
   BbsList.Entry(BbsList.Count()) = Sample("Ours");
   // Another node saved an entry after this one loaded.
   Write("VANTRELL.DAT", "\"Hand Made\",\"1\",\"2\",\"3\",\"4\",\"5\",\"yny\",\"\",\"\";\r\n" +
-                            FormatBbsLine(Sample("Theirs")));
+                            SampleLine("Theirs"));
   SaveBbsList();
   EXPECT_EQ(Read("VANTRELL.DAT"), "\"Hand Made\",\"1\",\"2\",\"3\",\"4\",\"5\",\"YNY\",\"\",\"\";\r\n" +
-                                      FormatBbsLine(Sample("Theirs")) + FormatBbsLine(Sample("Ours")));
+                                      SampleLine("Theirs") + SampleLine("Ours"));
   ASSERT_EQ(BbsList.Count(), 3);
   EXPECT_EQ(BbsList.Entry(2).Name, "Theirs");
   EXPECT_EQ(BbsList.Entry(3).Name, "Ours");

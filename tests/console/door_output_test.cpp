@@ -87,6 +87,8 @@ TEST_F(DoorOutputTest, ColorCodeToAnsiReadsAHexAttributeInColorModeOnly) {
       {"9F", "\x1b[1;5;37;44m"},
       {"4F", "\x1b[0;1;37;41m"},
       {"07", "\x1b[0;0;37;40m"},
+      {"87", "\x1b[0;5;37;40m"},  // blink starts at background 8
+      {"7F", "\x1b[0;1;37;47m"},  // the last background without it
       {"1e", "\x1b[0;1;33;44m"},  // lower-case digits read the same
       {"G1", ""},                 // not a hex digit: no code
       {"1-", ""},

@@ -227,13 +227,16 @@ TEST(ExitInfoLayouts, PasswordsGiveTheirCrcAndAreNeverWrittenBack) {
   host.SetText(303, 15, "");
   EXPECT_EQ(ToRA200(host).Unsigned(624, 4), 0xFFFFFFFFu) << "an empty password leaves the preset";
 
-  // A length byte above 15 counts as 15 characters.
+  // The CRC of the fifteen characters as stored (JAMCRC of "ABCDEFGHIJKLMNO"),
+  // and a length byte above 15 counts as 15 characters.
+  constexpr std::uint32_t kCrcOfFifteen = 0xCD83DC83u;
   ExitInfoRecord long_length(L::RA110);
   long_length.SetText(303, 15, "ABCDEFGHIJKLMNO");
+  EXPECT_EQ(ToRA200(long_length).Unsigned(624, 4), kCrcOfFifteen);
   ExitInfoRecord too_long = long_length;
   too_long.SetUnsigned(303, 1, 200);
   too_long.SetUnsigned(319, 1, 'X');
-  EXPECT_EQ(ToRA200(too_long).Unsigned(624, 4), ToRA200(long_length).Unsigned(624, 4));
+  EXPECT_EQ(ToRA200(too_long).Unsigned(624, 4), kCrcOfFifteen);
 
   ExitInfoRecord ra200(L::RA200);
   ra200.SetUnsigned(624, 4, 0x11223344);
