@@ -18,10 +18,10 @@ struct Subcommand {
 constexpr Subcommand kSubcommands[] = {
     {"check", CheckCommand, "report lines the door reads otherwise than they show, and probable duplicates"},
     {"repair", RepairCommand, "rewrite the list as the door reads it, keeping a dated backup"},
-    //{"show", ShowCommand, "show entries by their numbers on the door's list"},
-    //{"remove", RemoveCommand, "remove entries by their numbers"},
-    //{"edit", EditCommand, "change fields of an entry, checked as the door's form checks them"},
-    //{"dedupe", DedupeCommand, "remove the later entry of each probable duplicate"},
+    {"show", ShowCommand, "show entries by their numbers on the door's list"},
+    {"remove", RemoveCommand, "remove entries by their numbers"},
+    {"edit", EditCommand, "change fields of an entry, checked as the door's form checks them"},
+    {"dedupe", DedupeCommand, "remove the later entry of each probable duplicate"},
     //{"export", ExportCommand, "write the list as CSV, JSON or an HTML page"},
     //{"import", ImportCommand, "add entries from CSV or JSON, each checked as the form checks it"},
 };

@@ -51,7 +51,7 @@ CommandLine ReadCommandLine(int argc, char** argv, const std::vector<OptionSpec>
   // getopt_long's tables: the long options end with a zero entry; a long
   // option without a short letter answers with 256 + its index.
   std::vector<option> long_options;
-  std::string short_options = "+:";
+  std::string short_options = ":";
   for (std::size_t i = 0; i < all.size(); ++i) {
     const OptionSpec& spec = all[i];
     int value = spec.short_name != 0 ? spec.short_name : 256 + static_cast<int>(i);

@@ -1,0 +1,151 @@
+// show, remove, edit and dedupe: the door's numbers, the form's checks, the
+// door's lock, and nothing saved over lines the door misreads.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <filesystem>
+#include <thread>
+
+#include "platform/files.h"
+#include "platform/locks.h"
+#include "tests/tools/list_tool_fixture.h"
+
+using namespace vantrell;
+
+namespace {
+
+const std::string kThree =
+    ListOf({MadeUpBoard("Night Owl", "555-201-7734"), MadeUpBoard("Copper Kettle", "555-318-0925"),
+            MadeUpBoard("Blue Heron", "555-615-3309")});
+
+TEST(ListEdit, EachValueIsRefusedOrTakenAsTheFormWould) {
+  e2e::NodeDirectory dir;
+  struct Refused {
+    std::vector<std::string> args;
+    std::string message;
+  };
+  const Refused refused[] = {
+      {{"--name", ""}, "--name: Name of BBS must not be empty"},
+      {{"--name", "An Unusually Long BBS Name"}, "--name: Name of BBS takes at most 20 characters"},
+      {{"--sysop", "Joe \"the\" Sysop"}, "--sysop: Sysop cannot hold a double quote or a control character"},
+      {{"--location", "Tab\there"}, "--location: Location cannot hold a double quote or a control character"},
+      {{"--speed", "0"}, "--speed: Modem Speed must be above 0 and below 99999"},
+      {{"--speed", "99999"}, "--speed: Modem Speed must be above 0 and below 99999"},
+      {{"--speed", "fast"}, "--speed: Modem Speed must be above 0 and below 99999"},
+      {{"--phone", "555-1234"}, "--phone: BBS Number must be ten digits, as (123)456-7890"},
+      {{"--desc1", std::string(61, 'x')}, "--desc1: First description line takes at most 60 characters"},
+      {{"--name", "Snow \xE2\x98\x83"}, "--name: Name of BBS holds a character code page 437 has no place for"},
+      {{"--pay", "maybe"}, "--pay takes Y or N"},
+  };
+  for (const Refused& r : refused) {
+    dir.Write("VANTRELL.DAT", kThree);
+    std::vector<std::string> args = {"edit", "2"};
+    args.insert(args.end(), r.args.begin(), r.args.end());
+    ToolRun run = RunListTool(dir, args);
+    EXPECT_EQ(run.status, 2) << r.message;
+    EXPECT_EQ(run.err, "vantrell-list: edit: " + r.message + "\n");
+    EXPECT_EQ(*dir.Read("VANTRELL.DAT"), kThree);
+  }
+
+  dir.Write("VANTRELL.DAT", kThree);
+  ToolRun run = RunListTool(dir, {"edit", "2", "--name", "Caf\xC3\xA9 Kettle", "--phone", "(555) 999.1234", "--speed",
+                                  "00", "--desc2", "", "--cdrom", "y", "--networks", "N"});
+  EXPECT_EQ(run.status, 0) << run.err;
+  BbsEntry expected = MadeUpBoard("Caf\x82 Kettle", "555-999-1234");
+  expected.Speed = "00";
+  expected.CdRom = true;
+  expected.MessageNetworks = false;
+  EXPECT_EQ(*dir.Read("VANTRELL.DAT"),
+            ListOf({MadeUpBoard("Night Owl", "555-201-7734"), expected, MadeUpBoard("Blue Heron", "555-615-3309")}));
+  EXPECT_NE(run.out.find("Name of BBS:             Caf\xC3\xA9 Kettle\n"), std::string::npos) << run.out;
+}
+
+TEST(ListRemove, TakesTheDoorsNumbersAndRefusesOthers) {
+  e2e::NodeDirectory dir;
+  dir.Write("VANTRELL.DAT", kThree);
+  ToolRun show = RunListTool(dir, {"show", "3"});
+  EXPECT_EQ(show.status, 0);
+  EXPECT_TRUE(show.out.starts_with("Entry 3\nName of BBS:             Blue Heron\n")) << show.out;
+
+  for (const char* bad : {"0", "4", "2x", "-1"}) {
+    ToolRun run = RunListTool(dir, {"remove", "1", bad});
+    EXPECT_EQ(run.status, 2) << bad;
+    EXPECT_EQ(*dir.Read("VANTRELL.DAT"), kThree);
+  }
+  ToolRun run = RunListTool(dir, {"remove", "3", "1"});
+  EXPECT_EQ(run.status, 0) << run.err;
+  EXPECT_EQ(run.out, "removed entry 1: Night Owl (555-201-7734)\nremoved entry 3: Blue Heron (555-615-3309)\n");
+  EXPECT_EQ(*dir.Read("VANTRELL.DAT"), ListOf({MadeUpBoard("Copper Kettle", "555-318-0925")}));
+}
+
+TEST(ListTool, SavesNothingOverLinesTheDoorMisreads) {
+  e2e::NodeDirectory dir;
+  const std::string messy = kThree + "\"Joe's \"Best\" BBS\",\"555-111-2222\",\"2400\";\r\n" +
+                            ListOf({MadeUpBoard("NIGHT-OWL", "555-000-0000")});
+  for (std::vector<std::string> args : {std::vector<std::string>{"remove", "1"}, {"edit", "1", "--speed", "2400"},
+                                        {"dedupe", "--yes"}}) {
+    dir.Write("VANTRELL.DAT", messy);
+    ToolRun run = RunListTool(dir, args);
+    EXPECT_EQ(run.status, 2) << args[0];
+    EXPECT_EQ(run.err,
+              "vantrell-list: VANTRELL.DAT has lines the door reads otherwise than they show; see 'vantrell-list "
+              "check', then 'vantrell-list repair'\n");
+    EXPECT_EQ(*dir.Read("VANTRELL.DAT"), messy);
+  }
+}
+
+TEST(ListDedupe, ShowsThePairsAndRemovesTheLaterOfEach) {
+  e2e::NodeDirectory dir;
+  const std::string list = kThree + ListOf({MadeUpBoard("NIGHT-OWL!", "555-000-0000"),
+                                            MadeUpBoard("Kettle Two", "555.318.0925"),
+                                            MadeUpBoard("Blue Heron Two", "555-615-3300")});
+  dir.Write("VANTRELL.DAT", list);
+  ToolRun asked = RunListTool(dir, {"dedupe"}, "n\n");
+  EXPECT_EQ(asked.status, 0);
+  EXPECT_EQ(asked.out,
+            "entry 4: NIGHT-OWL! (555-000-0000)\n  doubles entry 1: Night Owl (555-201-7734) (same name)\n"
+            "entry 5: Kettle Two (555.318.0925)\n  doubles entry 2: Copper Kettle (555-318-0925) (same number)\n"
+            "Remove the later entry of these pairs (2)? [y/N] nothing removed\n");
+  EXPECT_EQ(*dir.Read("VANTRELL.DAT"), list);
+
+  ToolRun yes = RunListTool(dir, {"dedupe"}, "y\n");
+  EXPECT_EQ(yes.status, 0) << yes.err;
+  EXPECT_EQ(*dir.Read("VANTRELL.DAT"), kThree + ListOf({MadeUpBoard("Blue Heron Two", "555-615-3300")}));
+  EXPECT_EQ(RunListTool(dir, {"dedupe", "--yes"}).out, "no probable duplicates among 4 entries\n");
+}
+
+// A door saves a new board while the tool removes another: the tool waits
+// for the lock, reads the list again under it, and both changes stay,
+// whichever of the two takes the lock first.
+TEST(ListRemove, ADoorAddingABoardMeanwhileKeepsBothChanges) {
+  e2e::NodeDirectory dir;
+  dir.Write("VANTRELL.DAT", kThree);
+  const auto old_directory = std::filesystem::current_path();
+  std::filesystem::current_path(dir.path());
+  BbsList.Clear();
+  LoadBbsList();
+  ASSERT_TRUE(BbsList.AddSlot());
+  BbsList.Entry(BbsList.Count()) = MadeUpBoard("Stormcellar", "555-731-8842");
+
+  File lock;
+  ASSERT_EQ(lock.Open(BbsListLockPath("VANTRELL.DAT"), File::Mode::Append), 0);
+  ASSERT_EQ(PlatformLockWholeFile(lock), 0);
+  ToolRun removal;
+  std::thread tool([&] { removal = RunListTool(dir, {"remove", "2"}); });
+  // Time for the tool to read the list and wait at the lock; the result is
+  // the same if it has not got that far.
+  std::this_thread::sleep_for(std::chrono::milliseconds(200));
+  EXPECT_EQ(*dir.Read("VANTRELL.DAT"), kThree);
+  ASSERT_EQ(PlatformUnlockWholeFile(lock), 0);
+  SaveBbsList();
+  tool.join();
+  std::filesystem::current_path(old_directory);
+  BbsList.Clear();
+
+  EXPECT_EQ(removal.status, 0) << removal.err;
+  EXPECT_EQ(*dir.Read("VANTRELL.DAT"),
+            ListOf({MadeUpBoard("Night Owl", "555-201-7734"), MadeUpBoard("Blue Heron", "555-615-3309"),
+                    MadeUpBoard("Stormcellar", "555-731-8842")}));
+}
+
+}  // namespace

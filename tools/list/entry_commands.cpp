@@ -1,0 +1,217 @@
+// show, remove, edit and dedupe: entries by the numbers the door's list
+// screen shows, changed under the door's lock only when each is still the
+// entry the sysop saw.
+#include <algorithm>
+#include <istream>
+#include <ostream>
+
+#include "app/entry_rules.h"
+#include "tools/list/commands.h"
+#include "tools/list/cp437_text.h"
+#include "tools/list/duplicates.h"
+
+namespace vantrell::inline tools_list {
+
+namespace {
+
+// A list that the door misreads is not changed: every line would go
+// through the door's reading, and what it misses would be lost.
+void RequireSound(const LoadedList& list) {
+  if (!list.reading.Sound())
+    throw ToolFailure{list.path + " has lines the door reads otherwise than they show; see 'vantrell-list check', "
+                                  "then 'vantrell-list repair'"};
+}
+
+// The entry as it is on disk under the lock must still be the one shown.
+void RequireUnchanged(const std::vector<BbsEntry>& entries, int number, const BbsEntry& seen) {
+  if (static_cast<std::size_t>(number) > entries.size() || entries[static_cast<std::size_t>(number - 1)] != seen)
+    throw ToolFailure{"entry " + std::to_string(number) + " changed while the list was read; nothing was saved"};
+}
+
+// A one-line description: the number, the name and the phone number.
+std::string EntryLine(int number, const BbsEntry& entry) {
+  return "entry " + std::to_string(number) + ": " + Cp437ToUtf8Text(entry.Name.view()) + " (" +
+         Cp437ToUtf8Text(entry.PhoneNum.view()) + ")";
+}
+
+// The entry numbers among the operands, each once, in list order.
+std::vector<int> EntryNumbers(const std::vector<std::string>& operands, std::size_t count) {
+  std::vector<int> numbers;
+  for (const std::string& operand : operands) numbers.push_back(EntryNumber(operand, count));
+  std::sort(numbers.begin(), numbers.end());
+  numbers.erase(std::unique(numbers.begin(), numbers.end()), numbers.end());
+  return numbers;
+}
+
+// Removes the numbered entries (in list order) under the lock, each checked
+// against what was read.
+void RemoveEntries(const LoadedList& list, const std::vector<int>& numbers) {
+  ChangeList(list.path, [&](std::vector<BbsEntry>& entries) {
+    for (int number : numbers) RequireUnchanged(entries, number, list.reading.entries[number - 1u]);
+    for (auto it = numbers.rbegin(); it != numbers.rend(); ++it) entries.erase(entries.begin() + (*it - 1));
+  });
+}
+
+// The edit options: one per text field, then the three attributes.
+struct EditOption {
+  const char* name;
+  EntryField field;
+};
+constexpr EditOption kTextOptions[] = {
+    {"name", EntryField::Name},         {"phone", EntryField::PhoneNum},
+    {"speed", EntryField::Speed},       {"software", EntryField::Software},
+    {"location", EntryField::Location}, {"sysop", EntryField::Sysop},
+    {"desc1", EntryField::Description1}, {"desc2", EntryField::Description2},
+};
+struct AttributeOption {
+  const char* name;
+  bool BbsEntry::*attribute;
+};
+constexpr AttributeOption kAttributeOptions[] = {
+    {"pay", &BbsEntry::Pay},
+    {"cdrom", &BbsEntry::CdRom},
+    {"networks", &BbsEntry::MessageNetworks},
+};
+
+const std::vector<OptionSpec> kEditOptions = [] {
+  std::vector<OptionSpec> options;
+  for (const EditOption& option : kTextOptions) options.push_back({option.name, 0, true, "the field's new value"});
+  for (const AttributeOption& option : kAttributeOptions) options.push_back({option.name, 0, true, "Y or N"});
+  return options;
+}();
+
+// Applies the edit options to entry, each value checked as the form checks
+// it; a refused one throws with the form's reason.
+void ApplyEdits(const CommandLine& line, BbsEntry& entry) {
+  for (const EditOption& option : kTextOptions) {
+    std::optional<std::string> value = line.Value(option.name);
+    if (!value) continue;
+    std::optional<std::string> text = Utf8ToCp437Text(*value);
+    if (!text)
+      throw ToolFailure{"edit: --" + std::string(option.name) + ": " + std::string(RuleOf(option.field).label) +
+                        " holds a character code page 437 has no place for"};
+    if (std::string problem = CheckEntryField(option.field, *text); !problem.empty())
+      throw ToolFailure{"edit: --" + std::string(option.name) + ": " + problem};
+    if (option.field == EntryField::PhoneNum)
+      entry.PhoneNum = *StoredPhone(*text);
+    else
+      SetFieldValue(entry, option.field, *text);
+  }
+  for (const AttributeOption& option : kAttributeOptions) {
+    std::optional<std::string> value = line.Value(option.name);
+    if (!value) continue;
+    if (*value != "Y" && *value != "y" && *value != "N" && *value != "n")
+      throw ToolFailure{"edit: --" + std::string(option.name) + " takes Y or N"};
+    entry.*option.attribute = *value == "Y" || *value == "y";
+  }
+}
+
+const std::vector<OptionSpec> kNoOptions = {};
+const std::vector<OptionSpec> kDedupeOptions = {
+    {"yes", 'y', false, "remove them without asking"},
+};
+
+}  // namespace
+
+int ShowCommand(int argc, char** argv, const ToolStreams& io) {
+  CommandLine line = ReadCommandLine(argc, argv, kNoOptions);
+  if (line.help) {
+    io.out << HelpText("show N...", "Shows the entries with these numbers on the door's list, every field.",
+                       kNoOptions);
+    return kExitOk;
+  }
+  LoadedList list;
+  LoadList(line.file, list);
+  if (line.operands.empty()) throw ToolFailure{"show: which entry? (vantrell-list show N)"};
+  bool first = true;
+  for (int number : EntryNumbers(line.operands, list.reading.entries.size())) {
+    if (!first) io.out << "\n";
+    first = false;
+    io.out << "Entry " << number << "\n" << DescribeEntry(list.reading.entries[number - 1u]);
+  }
+  return kExitOk;
+}
+
+int RemoveCommand(int argc, char** argv, const ToolStreams& io) {
+  CommandLine line = ReadCommandLine(argc, argv, kNoOptions);
+  if (line.help) {
+    io.out << HelpText("remove N...", "Removes the entries with these numbers on the door's list.", kNoOptions);
+    return kExitOk;
+  }
+  LoadedList list;
+  LoadList(line.file, list);
+  if (line.operands.empty()) throw ToolFailure{"remove: which entry? (vantrell-list remove N...)"};
+  const std::vector<int> numbers = EntryNumbers(line.operands, list.reading.entries.size());
+  RequireSound(list);
+  RemoveEntries(list, numbers);
+  for (int number : numbers) io.out << "removed " << EntryLine(number, list.reading.entries[number - 1u]) << "\n";
+  return kExitOk;
+}
+
+int EditCommand(int argc, char** argv, const ToolStreams& io) {
+  CommandLine line = ReadCommandLine(argc, argv, kEditOptions);
+  if (line.help) {
+    io.out << HelpText("edit N [--name TEXT] [--phone NUMBER] ... [--pay Y|N] ...",
+                       "Changes fields of the entry with this number; each value is checked as the door's entry\n"
+                       "form checks it, and a number is stored as 123-456-7890.",
+                       kEditOptions);
+    return kExitOk;
+  }
+  LoadedList list;
+  LoadList(line.file, list);
+  if (line.operands.size() != 1) throw ToolFailure{"edit: one entry number, then the fields to change"};
+  if (line.options.empty()) throw ToolFailure{"edit: nothing to change (see vantrell-list edit --help)"};
+  const int number = EntryNumber(line.operands.front(), list.reading.entries.size());
+  const BbsEntry& seen = list.reading.entries[number - 1u];
+  BbsEntry edited = seen;
+  ApplyEdits(line, edited);
+  RequireSound(list);
+  ChangeList(list.path, [&](std::vector<BbsEntry>& entries) {
+    RequireUnchanged(entries, number, seen);
+    entries[number - 1u] = edited;
+  });
+  io.out << "Entry " << number << "\n" << DescribeEntry(edited);
+  return kExitOk;
+}
+
+int DedupeCommand(int argc, char** argv, const ToolStreams& io) {
+  CommandLine line = ReadCommandLine(argc, argv, kDedupeOptions);
+  if (line.help) {
+    io.out << HelpText("dedupe [--yes]",
+                       "Shows each pair of probable duplicates (the same number's digits, or the same name once\n"
+                       "case, blanks and punctuation are left out) and removes the later entry of each.",
+                       kDedupeOptions);
+    return kExitOk;
+  }
+  if (!line.operands.empty()) throw ToolFailure{"dedupe: unexpected argument '" + line.operands.front() + "'"};
+  LoadedList list;
+  LoadList(line.file, list);
+  RequireSound(list);
+  const std::vector<DuplicatePair> pairs = FindDuplicates(list.reading.entries);
+  if (pairs.empty()) {
+    io.out << "no probable duplicates among " << list.reading.entries.size() << " entries\n";
+    return kExitOk;
+  }
+  std::vector<int> later;
+  for (const DuplicatePair& pair : pairs) {
+    io.out << EntryLine(pair.later, list.reading.entries[pair.later - 1u]) << "\n  doubles "
+           << EntryLine(pair.earlier.number, list.reading.entries[pair.earlier.number - 1u]) << " ("
+           << MatchReason(pair.earlier) << ")\n";
+    later.push_back(pair.later);
+  }
+  if (!line.Has("yes")) {
+    io.out << "Remove the later entry of " << (pairs.size() == 1 ? "this pair" : "these pairs") << " ("
+           << later.size() << ")? [y/N] " << std::flush;
+    std::string answer;
+    std::getline(io.in, answer);
+    if (answer != "y" && answer != "Y" && answer != "yes") {
+      io.out << "nothing removed\n";
+      return kExitOk;
+    }
+  }
+  RemoveEntries(list, later);
+  io.out << "removed " << later.size() << (later.size() == 1 ? " entry\n" : " entries\n");
+  return kExitOk;
+}
+
+}  // namespace vantrell::tools_list
