@@ -1,11 +1,14 @@
 // The Hudson message base as the host left it, in any state: a post either
-// adds exactly one message's records or leaves all five files as they were.
+// adds exactly one message's records after the ones MSGINFO.BBS counts (a
+// tail an unfinished post left beyond them cut back first), or leaves all
+// five files as they were.
 #include <array>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <map>
 #include <sstream>
+#include <span>
 #include <string>
 
 #include "fuzz/fuzz_support.h"
@@ -69,14 +72,23 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   RunReader([&] { result = PostMsg(lines, "base/"); });
   const std::map<std::string, std::string> after = Snapshot();
   if (result == 0) {
-    // One index, header and addressee record more, the old records kept.
+    // One index, header and addressee record after the counted ones, which
+    // are kept; the text grows past what the counted ones hold.
+    const std::string& info = before.at("MSGINFO.BBS");
+    std::size_t counted = InfoWord(std::span<const std::uint8_t>(reinterpret_cast<const std::uint8_t*>(info.data()),
+                                                                 kMsgInfoSize),
+                                   InfoField::TotalMsgs);
     for (std::size_t f : {1, 2, 4}) {
       const std::string& old_file = before.at(kFiles[f]);
       const std::string& new_file = after.at(kFiles[f]);
-      if (new_file.size() != old_file.size() + kRecordSizes[f] || new_file.compare(0, old_file.size(), old_file) != 0)
+      std::size_t kept = counted * kRecordSizes[f];
+      if (new_file.size() != kept + kRecordSizes[f] || new_file.compare(0, kept, old_file, 0, kept) != 0)
         std::abort();
     }
-    if (after.at("MSGTXT.BBS").size() <= before.at("MSGTXT.BBS").size()) std::abort();
+    if (after.at("MSGTXT.BBS").size() <= PostHeader.StartBlock * kMsgTxtSize ||
+        after.at("MSGTXT.BBS").compare(0, PostHeader.StartBlock * kMsgTxtSize, before.at("MSGTXT.BBS"), 0,
+                                       PostHeader.StartBlock * kMsgTxtSize) != 0)
+      std::abort();
   } else if (result != 0xFFFF && after != before) {
     std::abort();
   }

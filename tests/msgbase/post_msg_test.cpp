@@ -121,7 +121,8 @@ TEST_F(PostMsgTest, FirstMessageOfAnEmptyBase) {
   EXPECT_EQ(PostHeader.MsgNum, 1);
 }
 
-// The whole trace of a post into a base that already holds a message.
+// The whole trace of a post into a base that already holds a message: the
+// text, header and indexes first, MSGINFO.BBS's counters last.
 TEST_F(PostMsgTest, TraceOfAPost) {
   Seed(1);
   PostText[1] = "Line\r";
@@ -134,11 +135,6 @@ TEST_F(PostMsgTest, TraceOfAPost) {
                                  "Hdr Records : 1",
                                  "MsgInfo Says # msgs is 1",
                                  "New Msg Number is 2",
-                                 "Seeking MsgInfo.BBS",
-                                 "Writing MsgInfo.BBS",
-                                 "Ok",
-                                 "Seek MsgIdx",
-                                 "Write MsgIdx",
                                  "Seek MsgHdr",
                                  "Read MsgHdr",
                                  "Seek MsgTxt",
@@ -146,8 +142,13 @@ TEST_F(PostMsgTest, TraceOfAPost) {
                                  "Writing Text",
                                  "Seek HDR",
                                  "Write HDR",
+                                 "Seek MsgIdx",
+                                 "Write MsgIdx",
                                  "Seek IDX",
                                  "Write IDX",
+                                 "Seeking MsgInfo.BBS",
+                                 "Writing MsgInfo.BBS",
+                                 "Ok",
                                  "Unlocking Message Base",
                                  "UnLock File",
                                  "Finished PostMsg Function"));
@@ -245,6 +246,33 @@ void SetInfo(const std::string& base, InfoField field, std::uint16_t value) {
 
 void Remove(const std::string& path) { std::filesystem::remove(path); }
 
+// Adds bytes of junk to the end of a file, as a post stopped part-way would.
+void GrowBy(const std::string& path, std::size_t bytes) {
+  hudson_test::WriteBytes(path, hudson_test::ReadBytes(path) + std::string(bytes, 'p'));
+}
+void ShrinkBy(const std::string& path, std::size_t bytes) {
+  std::filesystem::resize_file(path, std::filesystem::file_size(path) - bytes);
+}
+
+// Points header record at the blocks first to first + count - 1.
+void SetHeaderText(const std::string& base, std::size_t record, std::uint16_t first, std::uint16_t count) {
+  std::string bytes = hudson_test::ReadBytes(base + "MSGHDR.BBS");
+  auto image = std::span<const std::uint8_t>(reinterpret_cast<const std::uint8_t*>(bytes.data()) + record * kMsgHdrSize,
+                                             kMsgHdrSize);
+  MsgHdrRecord header = DecodeMsgHdr(image);
+  header.StartBlock = first;
+  header.NumBlocks = count;
+  MsgHdrImage encoded = EncodeMsgHdr(header);
+  bytes.replace(record * kMsgHdrSize, kMsgHdrSize, reinterpret_cast<const char*>(encoded.data()), kMsgHdrSize);
+  hudson_test::WriteBytes(base + "MSGHDR.BBS", bytes);
+}
+
+// Makes the last header's text run to block end.
+void SetLastTextEnd(const std::string& base, std::uint16_t end) {
+  std::size_t last = std::filesystem::file_size(base + "MSGHDR.BBS") / kMsgHdrSize - 1;
+  SetHeaderText(base, last, 1, static_cast<std::uint16_t>(end - 1));
+}
+
 INSTANTIATE_TEST_SUITE_P(
     Cases, PostMsgRefusal,
     ::testing::Values(
@@ -260,8 +288,23 @@ INSTANTIATE_TEST_SUITE_P(
         RefusalCase{"HighMsgAtLimit", [](const std::string& b) { SetInfo(b, InfoField::HighMsg, 65535); }, 2,
                     true},
         RefusalCase{"MsgTxtFull",
-                    [](const std::string& b) { std::filesystem::resize_file(b + "MSGTXT.BBS", 65535u * 256); }, 5,
+                    [](const std::string& b) {
+                      std::filesystem::resize_file(b + "MSGTXT.BBS", 65535u * 256);
+                      SetLastTextEnd(b, 65535);
+                    },
+                    5, true},
+        RefusalCase{"TwoHeadersPastTheCount", [](const std::string& b) { GrowBy(b + "MSGHDR.BBS", 2 * 187); }, 4,
                     true},
+        RefusalCase{"IndexShort", [](const std::string& b) { ShrinkBy(b + "MSGIDX.BBS", 3); }, 3, true},
+        RefusalCase{"AddresseesShort", [](const std::string& b) { ShrinkBy(b + "MSGTOIDX.BBS", 1); }, 6, true},
+        RefusalCase{"TextEndsBeforeTheLastMessage", [](const std::string& b) { ShrinkBy(b + "MSGTXT.BBS", 256); },
+                    5, true},
+        RefusalCase{"TextEndsBeforeAnEarlierMessage",
+                    [](const std::string& b) {
+                      GrowBy(b + "MSGTXT.BBS", 256);
+                      SetHeaderText(b, 0, 3, 1);
+                    },
+                    5, true},
         RefusalCase{"HeaderMissingForTotal", [](const std::string& b) { SetInfo(b, InfoField::TotalMsgs, 5); },
                     4, true},
         RefusalCase{"ShortMsgInfo",
@@ -346,24 +389,33 @@ INSTANTIATE_TEST_SUITE_P(
         FaultCase{"MSGHDR.BBS", FileOp::Size, 1, 0, 4, "Error 29 Seeking MsgHdr.BBS"},
         FaultCase{"MSGHDR.BBS", FileOp::Size, 2, 0, 4, "Error 29 Seeking MsgHdr.BBS"},
         FaultCase{"MSGHDR.BBS", FileOp::Read, 1, 0, 4, "Error 29 Reading MsgHdr.BBS Board #1"},
+        FaultCase{"MSGIDX.BBS", FileOp::Size, 1, 0, 3, "Error 29 Seeking MsgIdx"},
+        FaultCase{"MSGHDR.BBS", FileOp::Size, 3, 0, 4, "Error 29 Seeking MsgHdr"},
+        FaultCase{"MSGTOIDX.BBS", FileOp::Size, 1, 0, 6, "Error 29 Seeking MsgToIdx"},
         FaultCase{"MSGTXT.BBS", FileOp::Size, 1, 0, 5, "Error 29 Seeking MsgTxt"},
-        FaultCase{"MSGINFO.BBS", FileOp::Size, 1, 0, 2, "Error 29 Seeking MsgInfo.BBS"},
-        FaultCase{"MSGINFO.BBS", FileOp::Write, 1, 0, 2, "Error 29 Writing MsgInfo.bbs"},
-        FaultCase{"MSGIDX.BBS", FileOp::Size, 1, 0, 3, "Error 29 Seeking MsgIdx(1)"},
-        FaultCase{"MSGIDX.BBS", FileOp::Size, 2, 1, 3, "Error 29 Seeking MsgIdx(2)"},
-        FaultCase{"MSGIDX.BBS", FileOp::Write, 1, 0, 3, "Error 29 Writing MsgIdx"},
-        FaultCase{"MSGHDR.BBS", FileOp::Size, 3, 0, 4, "Error 29 Seeking MsgHdr(2)"},
-        FaultCase{"MSGHDR.BBS", FileOp::Size, 4, 0, 4, "Error 29 Seeking MsgHdr(4)"},
+        FaultCase{"MSGIDX.BBS", FileOp::Truncate, 1, 2, 3, "Error 29 Cutting Back MsgIdx"},
+        FaultCase{"MSGHDR.BBS", FileOp::Truncate, 1, 100, 4, "Error 29 Cutting Back MsgHdr"},
+        FaultCase{"MSGTXT.BBS", FileOp::Truncate, 1, 300, 5, "Error 29 Cutting Back MsgTxt"},
+        FaultCase{"MSGTOIDX.BBS", FileOp::Truncate, 1, 36, 6, "Error 29 Cutting Back MsgToIdx"},
+        FaultCase{"MSGHDR.BBS", FileOp::Size, 4, 0, 4, "Error 29 Seeking MsgHdr(2)"},
+        FaultCase{"MSGHDR.BBS", FileOp::Size, 5, 0, 4, "Error 29 Seeking MsgHdr(4)"},
         FaultCase{"MSGHDR.BBS", FileOp::Read, 2, 0, 4, "Error 29 Reading MsgHdr"},
         FaultCase{"MSGTXT.BBS", FileOp::Size, 2, 0, 5, "Error 29 Seeking MsgTxt"},
-        FaultCase{"MSGTXT.BBS", FileOp::Size, 3, 100, 5, "Error 29 Seeking MsgTxt(1)"},
         FaultCase{"MSGTXT.BBS", FileOp::Write, 1, 0, 5, "Error 29 Writing MsgTxt"},
         FaultCase{"MSGTXT.BBS", FileOp::Write, 2, 0, 5, "Error 29 Writing MsgTxt(1)"},
-        FaultCase{"MSGHDR.BBS", FileOp::Size, 5, 0, 4, "Error 29 Seeking MsgHdr(5)"},
+        FaultCase{"MSGHDR.BBS", FileOp::Size, 6, 0, 4, "Error 29 Seeking MsgHdr(5)"},
         FaultCase{"MSGHDR.BBS", FileOp::Write, 1, 0, 4, "Error 29 Writing MsgHdr"},
-        FaultCase{"MSGTOIDX.BBS", FileOp::Size, 1, 0, 6, "Error 29 Seeking MsgToIdx"},
-        FaultCase{"MSGTOIDX.BBS", FileOp::Size, 2, 5, 6, "Error 29 Seeking MsgToIdx(1)"},
-        FaultCase{"MSGTOIDX.BBS", FileOp::Write, 1, 0, 6, "Error 29 Writing MsgToIdx"}),
+        FaultCase{"MSGIDX.BBS", FileOp::Size, 2, 0, 3, "Error 29 Seeking MsgIdx(1)"},
+        FaultCase{"MSGIDX.BBS", FileOp::Write, 1, 0, 3, "Error 29 Writing MsgIdx"},
+        FaultCase{"MSGTOIDX.BBS", FileOp::Size, 2, 0, 6, "Error 29 Seeking MsgToIdx"},
+        FaultCase{"MSGTOIDX.BBS", FileOp::Write, 1, 0, 6, "Error 29 Writing MsgToIdx"},
+        FaultCase{"MSGTXT.BBS", FileOp::Sync, 1, 0, 5, "Error 29 Syncing MsgTxt"},
+        FaultCase{"MSGHDR.BBS", FileOp::Sync, 1, 0, 4, "Error 29 Syncing MsgHdr"},
+        FaultCase{"MSGIDX.BBS", FileOp::Sync, 1, 0, 3, "Error 29 Syncing MsgIdx"},
+        FaultCase{"MSGTOIDX.BBS", FileOp::Sync, 1, 0, 6, "Error 29 Syncing MsgToIdx"},
+        FaultCase{"MSGINFO.BBS", FileOp::Size, 1, 0, 2, "Error 29 Seeking MsgInfo.BBS"},
+        FaultCase{"MSGINFO.BBS", FileOp::Write, 1, 0, 2, "Error 29 Writing MsgInfo.bbs"},
+        FaultCase{"MSGINFO.BBS", FileOp::Sync, 1, 0, 2, "Error 29 Syncing MsgInfo.BBS"}),
     [](const auto& info) {
       std::string name = info.param.trace.substr(9);
       std::string clean;
@@ -372,19 +424,42 @@ INSTANTIATE_TEST_SUITE_P(
       return clean + "_" + std::to_string(info.index);
     });
 
-TEST_F(PostMsgTest, HeaderMoveOnIsTracedForAPartialRecord) {
-  Seed(1);
-  std::string path = base_ + "MSGHDR.BBS";
-  hudson_test::WriteBytes(path, hudson_test::ReadBytes(path) + "partial");
+// What a post stopped part-way leaves past MSGINFO.BBS's counts is cut back
+// before the next post appends: a whole or partial record at the end of
+// each index and of the headers, and text blocks no counted message uses.
+TEST_F(PostMsgTest, TheTailOfAnUnfinishedPostIsCutBack) {
+  Seed(2);
   auto before = SnapshotBase(base_);
-  int seen = 0;
-  SetFileFault([&](std::string_view p, FileOp op) {
-    return op == FileOp::Size && p.ends_with("/MSGHDR.BBS") && ++seen == 4 ? 29 : 0;
-  });
-  EXPECT_EQ(PostMsg(0, base_), 4);
-  EXPECT_THAT(Log(), testing::IsSupersetOf({"Seeking...", "Error 29 Seeking MsgHdr(3)"}));
-  SetFileFault({});
-  EXPECT_EQ(SnapshotBase(base_), before);
+  GrowBy(base_ + "MSGIDX.BBS", 3);
+  GrowBy(base_ + "MSGHDR.BBS", 90);
+  GrowBy(base_ + "MSGTXT.BBS", 2 * 256 + 7);
+  GrowBy(base_ + "MSGTOIDX.BBS", 36);
+  PostText[1] = "After the crash\r";
+  ASSERT_EQ(PostMsg(1, base_), 0);
+  EXPECT_THAT(Log(), Contains("Cut Back Unfinished Post : MsgIdx 9 to 6, MsgHdr 464 to 374, "
+                              "MsgTxt 1031 to 512, MsgToIdx 108 to 72 bytes"));
+  HudsonBase base = ConsistentBase();
+  ASSERT_EQ(base.headers.size(), 3u);
+  EXPECT_EQ(base.headers[2].StartBlock, 2);
+  EXPECT_EQ(base.TextOf(base.headers[2]), kIdLine + "After the crash\r");
+  EXPECT_EQ(base.blocks.size(), 3u);
+  before.erase("MSGINFO.BBS");
+  for (const auto& [name, bytes] : before)
+    EXPECT_EQ(hudson_test::ReadBytes(base_ + name).substr(0, bytes.size()), bytes) << name;
+}
+
+// A message edited in place may keep its text after the last message's:
+// those blocks are in use and stay.
+TEST_F(PostMsgTest, TextOfAnEarlierMessagePastTheLastOnesIsKept) {
+  Seed(2);
+  GrowBy(base_ + "MSGTXT.BBS", 2 * 256);
+  SetHeaderText(base_, 0, 2, 2);
+  GrowBy(base_ + "MSGTXT.BBS", 256);
+  ASSERT_EQ(PostMsg(0, base_), 0);
+  HudsonBase base = ReadHudsonBase(base_);
+  EXPECT_THAT(Log(), Contains("Cut Back Unfinished Post : MsgTxt 1280 to 1024 bytes"));
+  EXPECT_EQ(base.headers[2].StartBlock, 4);
+  EXPECT_EQ(base.headers[0].StartBlock, 2);
 }
 
 TEST_F(PostMsgTest, AFailedOpenAfterTheLockEndsTheDoorUnlocked) {

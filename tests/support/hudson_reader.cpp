@@ -108,7 +108,7 @@ std::string HudsonBase::TextOf(const MsgHdrRecord& header) const {
   return text;
 }
 
-HudsonBase ReadHudsonBase(const std::string& directory) {
+HudsonBase ReadHudsonBase(const std::string& directory, PastCounts past_counts) {
   std::string dir = WithSlash(directory);
   HudsonBase base;
   auto& problems = base.problems;
@@ -124,20 +124,27 @@ HudsonBase ReadHudsonBase(const std::string& directory) {
       base.ActiveMsgs[board - 1] = vantrell::ActiveMsgs(image, board);
   }
 
-  std::string idx = ReadBytes(dir + "MSGIDX.BBS");
+  // The tail one unfinished post can leave, dropped when the counts are trusted.
+  auto counted = [&](std::string data, std::size_t size) {
+    std::size_t keep = std::size_t{base.TotalMsgs} * size;
+    if (past_counts == PastCounts::Ignored && data.size() > keep && data.size() <= keep + size) data.resize(keep);
+    return data;
+  };
+  std::string idx = counted(ReadBytes(dir + "MSGIDX.BBS"), kMsgIdxSize);
   for (auto record : Records(idx, kMsgIdxSize, "MSGIDX.BBS", problems))
     base.index.push_back({ReadU16(record, Field(IdxField::MsgNum).offset),
                           ReadU8(record, Field(IdxField::Board).offset)});
-  std::string hdr = ReadBytes(dir + "MSGHDR.BBS");
+  std::string hdr = counted(ReadBytes(dir + "MSGHDR.BBS"), kMsgHdrSize);
   for (auto record : Records(hdr, kMsgHdrSize, "MSGHDR.BBS", problems))
     base.headers.push_back(DecodeMsgHdr(record));
   std::string txt = ReadBytes(dir + "MSGTXT.BBS");
+  if (past_counts == PastCounts::Ignored) txt.resize(txt.size() / kMsgTxtSize * kMsgTxtSize);
   for (auto record : Records(txt, kMsgTxtSize, "MSGTXT.BBS", problems)) {
     MsgTxtImage block{};
     std::copy(record.begin(), record.end(), block.begin());
     base.blocks.push_back(block);
   }
-  std::string to_idx = ReadBytes(dir + "MSGTOIDX.BBS");
+  std::string to_idx = counted(ReadBytes(dir + "MSGTOIDX.BBS"), kMsgToIdxSize);
   for (auto record : Records(to_idx, kMsgToIdxSize, "MSGTOIDX.BBS", problems))
     base.addressees.push_back(ReadPascalText(record, Field(ToIdxField::WhoTo).offset, 35));
 

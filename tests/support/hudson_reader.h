@@ -35,8 +35,16 @@ struct HudsonBase {
   std::string TextOf(const MsgHdrRecord& header) const;
 };
 
+// What a reader makes of bytes past MSGINFO.BBS's counts.
+enum class PastCounts {
+  Broken,   // every record in the files counts; a tail is a problem
+  Ignored,  // as a reader that trusts the counts: one record (or part of
+            // one) past TotalMsgs at the end of MSGIDX, MSGHDR and MSGTOIDX,
+            // and a partial block of MSGTXT, are not part of the base
+};
+
 // Loads the base in dir (a trailing '/' optional) and checks it.
-HudsonBase ReadHudsonBase(const std::string& dir);
+HudsonBase ReadHudsonBase(const std::string& dir, PastCounts past_counts = PastCounts::Broken);
 
 // Creates the five files of a base that holds no message.
 void CreateEmptyBase(const std::string& dir, std::uint16_t low_msg = 0);
