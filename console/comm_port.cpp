@@ -86,7 +86,7 @@ bool ComOpen() {
   }
   // From here on a hang-up or a kill from the BBS runs the exit path.
   InstallSignalHandlers();
-  std::string setting = GetEnv("MX_COMM").value_or("");
+  std::string setting = !Session.CallerLine.empty() ? Session.CallerLine.str() : GetEnv("MX_COMM").value_or("");
   std::string error;
   connection = OpenConnection(setting, Session.CommPort, TelnetRequested(), &error);
   Console.FossilInitFunction = kInitFunction;

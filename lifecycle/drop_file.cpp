@@ -6,7 +6,10 @@
 
 #include "console/comm_port.h"
 #include "console/status_line.h"
+#include "lifecycle/command_line.h"
+#include "platform/connection.h"
 #include "platform/files.h"
+#include "platform/terminal.h"
 #include "session/debug_log.h"
 #include "session/door_exit.h"
 #include "session/door_session.h"
@@ -167,6 +170,106 @@ void FillSession(const StyleLayout& layout, const DropFileLines& lines) {
                               : std::int16_t{0};
 }
 
+// DOOR32.SYS, the drop file of today's hosts: eleven lines, the comm type and
+// the open descriptor of the caller's line first.
+constexpr std::size_t kDoor32Lines = 11;
+
+// The DOOR32.SYS lines that must hold a number, and the largest each may be.
+constexpr struct {
+  std::size_t line;
+  std::string_view what;
+  std::int32_t max;
+} kDoor32Numbers[] = {
+    {1, "comm type", 2},       {2, "comm handle", 0x7FFFFFFF}, {3, "baud rate", 0x7FFFFFFF},
+    {8, "security level", 0x7FFF}, {9, "minutes left", 0x7FFF}, {10, "emulation", 4},
+    {11, "node", 999},
+};
+
+// A number line of DOOR32.SYS: blanks around the digits are allowed.
+NumberValue Door32Number(const Text& line) {
+  std::string_view text = line.view();
+  while (!text.empty() && text.back() == ' ') text.remove_suffix(1);
+  return ParseNumber(text, 32);
+}
+
+// Told by content: line 1 of DOOR32.SYS is its comm type, a number, where
+// every DOOR.SYS layout has a port ("COM1:") or the caller's name.
+bool LooksLikeDoor32(const DropFileLines& lines) {
+  Text first = lines.Line(1);
+  return !first.empty() && Door32Number(first).error_position == 0;
+}
+
+// A drop file the door cannot use ends it as a missing one does, with the
+// reason in the debug log and the error log.
+[[noreturn]] void RefuseDropFile(const Text& name, const Text& reason, std::string_view kind = "Door32.Sys") {
+  DebugLog(("Cannot read " + name + ": " + reason).view());
+  ErrorLog(("Cannot Read " + Text(kind) + " " + name + ": " + reason).view());
+  EndDoor(4);
+}
+
+// The caller and the line from DOOR32.SYS. What it does not carry (the city,
+// the BBS's and the sysop's names) stays empty or at the DOOR.SYS default.
+// The line it names is only a candidate: the sysop's own setting wins.
+void FillSessionFromDoor32(const Text& name, const DropFileLines& lines, Text* named_line) {
+  if (lines.Count() < kDoor32Lines)
+    RefuseDropFile(name, "line " + NumToText(static_cast<std::int32_t>(lines.Count() + 1)) + " is missing");
+  std::int32_t number[kDoor32Lines + 1] = {};
+  for (const auto& field : kDoor32Numbers) {
+    NumberValue value = Door32Number(lines.Line(field.line));
+    if (value.error_position != 0 || value.value < 0 || value.value > field.max)
+      RefuseDropFile(name, "line " + NumToText(static_cast<std::int32_t>(field.line)) + " (" + field.what +
+                               ") is not a number from 0 to " + NumToText(field.max) + ": |" +
+                               lines.Line(field.line) + "|");
+    number[field.line] = value.value;
+  }
+  DebugLog("Drop file is a DOOR32.SYS");
+  Session.BbsName = "BBS";
+  Session.SysopName = "Sysop";
+  Session.UserName = lines.Line(6).empty() ? lines.Line(7) : lines.Line(6);
+  std::string_view full = Session.UserName.view();
+  std::string_view first_name = full.substr(0, full.find(' '));
+  Session.UserFirstName = first_name.empty() ? full : first_name;
+  Session.UserLocation.clear();
+  Session.BaudText = NumToText(number[3]) + " BAUD,N,8,1";
+  Session.MinutesLeft = static_cast<std::int16_t>(number[9]);
+  Session.SecurityLevel = static_cast<std::int16_t>(number[8]);
+  Session.DisplayMode = number[10] == 0 ? DisplayMode::Ascii : DisplayMode::Color;
+  Session.LocalMode = number[1] == 0;
+  if (number[1] != 0) {
+    *named_line = (number[1] == 1 ? "tty:" : "socket:") + NumToText(number[2]);
+    if (GetEnv("MX_COMM").value_or("").empty() && !IsOpenDescriptor(number[2]))
+      RefuseDropFile(name, "line 2 (comm handle) names descriptor " + NumToText(number[2]) + ", which is not open");
+  }
+  // The host's node names the logs and the status row from here on, so
+  // nodes that share a log directory keep apart.
+  Text node = NumToText(number[11]);
+  Session.NodeText = node.size() < 2 ? "0" + node : node;
+}
+
+// Which line the caller is on, and what chose it: the sysop's MX_COMM (or
+// --comm) first, then the line DOOR32.SYS names, then the drop file's port.
+// A DOOR.SYS port only chooses the line when nothing else names one, since
+// Unix hosts write COM0: for a caller on standard input and output.
+void ChooseCallerLine(const Text& door32_line, bool door32) {
+  std::string named = GetEnv("MX_COMM").value_or("");
+  if (!named.empty()) {
+    Session.LocalMode = false;
+    Session.CallerLine = Text(named);
+    DebugLog(("Caller's line : " + Session.CallerLine + " (" + Text(SettingSource("MX_COMM")) + ")").view());
+    return;
+  }
+  // A DOOR.SYS port needs no line of its own: "Comm Port : " says it.
+  Session.CallerLine = door32_line;
+  if (door32) DebugLog(("Caller's line : " + (door32_line.empty() ? Text("local") : door32_line) + " (DOOR32.SYS)").view());
+  // The sysop's screen was chosen before the drop file named the line; it
+  // must not be the caller's line.
+  LocalTerminal* terminal = CurrentLocalTerminal();
+  if (!door32_line.empty() && terminal != nullptr && LeadsToCaller(terminal->InputDescriptor(), door32_line.view())) {
+    terminal->Restore();
+    UseLocalTerminal(nullptr);
+  }
+}
+
 // The message-name line of a host that has online message names.
 constexpr struct {
   BbsType kind;
@@ -190,27 +293,51 @@ void LogRemoteAccess200State() {
 // session, then finishes the session's set-up.
 void GetDorinfo(std::string_view path) {
   Text name = "door.sys";
-  if (!path.empty()) {
-    name = CheckDirectory(path) + "door.sys";
+  // A DOOR.SYS or DOOR32.SYS that --dropfile names is told apart by content;
+  // DOOR32.SYS beside the configured directory is only read without DOOR.SYS.
+  enum class Kind { DoorSys, Door32, ByContent } kind = Kind::DoorSys;
+  const std::string& given = CommandLine().drop_file;
+  if (!given.empty()) {
+    name = Text(given);
+    kind = Kind::ByContent;
     DebugLog(("Looking for " + name).view());
-  }
-  if (!FileExists(name.view())) {
-    DebugLog(("Could not find " + name).view());
-    EndDoor(4);
+    if (SizeOfFile(name.view()) < 0) {
+      DebugLog(("Could not find " + name).view());
+      EndDoor(4);
+    }
+  } else {
+    Text directory;
+    if (!path.empty()) {
+      directory = CheckDirectory(path);
+      name = directory + "door.sys";
+      DebugLog(("Looking for " + name).view());
+    }
+    if (!FileExists(name.view())) {
+      Text door32 = directory + "door32.sys";
+      if (SizeOfFile(door32.view()) < 0) {
+        DebugLog(("Could not find " + name).view());
+        EndDoor(4);
+      }
+      name = door32;
+      kind = Kind::Door32;
+    }
   }
 
   std::string contents;
   IoCheck(ReadWholeFile(name.view(), &contents));
   DropFileLines lines(contents);
-  const StyleLayout& layout = LayoutFor(lines.Line(1));
-  DebugLog(layout.log_line);
-  Text unreadable = UnreadableBecause(layout, lines);
-  if (!unreadable.empty()) {
-    DebugLog(("Cannot read " + name + ": " + unreadable).view());
-    ErrorLog(("Cannot Read Door.Sys " + name + ": " + unreadable).view());
-    EndDoor(4);
+  if (kind == Kind::ByContent) kind = LooksLikeDoor32(lines) ? Kind::Door32 : Kind::DoorSys;
+  Text door32_line;
+  if (kind == Kind::Door32) {
+    FillSessionFromDoor32(name, lines, &door32_line);
+  } else {
+    const StyleLayout& layout = LayoutFor(lines.Line(1));
+    DebugLog(layout.log_line);
+    Text unreadable = UnreadableBecause(layout, lines);
+    if (!unreadable.empty()) RefuseDropFile(name, unreadable, "Door.Sys");
+    FillSession(layout, lines);
   }
-  FillSession(layout, lines);
+  ChooseCallerLine(door32_line, kind == Kind::Door32);
   DebugLog("Succesfully read Door.Sys");
 
   if (Session.StatusLineOn) DrawStatusLine();

@@ -52,6 +52,9 @@ bool IsConnectionSetting(std::string_view setting);
 // as the line the setting names. Standard error is never written there.
 bool LeadsToCaller(int fd, std::string_view setting);
 
+// The descriptor is open in this process (a drop file's comm handle).
+bool IsOpenDescriptor(int fd);
+
 // Opens the connection an MX_COMM value names; an empty value is the serial
 // device /dev/ttyS<comm_port>. Null with *error set when it cannot be opened.
 std::unique_ptr<Connection> OpenConnection(std::string_view setting, int comm_port,

@@ -487,6 +487,8 @@ bool LeadsToCaller(int fd, std::string_view setting) {
                                                              (S_ISCHR(line.st_mode) && line.st_rdev == target.st_rdev));
 }
 
+bool IsOpenDescriptor(int fd) { return fd >= 0 && fcntl(fd, F_GETFD) >= 0; }
+
 CallerDevice CallerDeviceOf(std::string_view setting) {
   if (setting == kStdioSetting) return CallerDevice{STDOUT_FILENO, ""};
   if (setting.starts_with(kTtyPrefix)) return CallerDevice{InheritedDescriptor(setting), ""};

@@ -55,6 +55,9 @@ struct DoorSession {
   BoundedText<3> NodeText = "001";
   bool LocalMode = true;
   std::uint8_t CommPort = 0;       // COM1 = 0; meaningless in local mode
+  // The caller's connection as an MX_COMM value, chosen by MX_COMM, --comm or
+  // DOOR32.SYS; empty: the serial device of CommPort.
+  BoundedText<255> CallerLine;
 
   // Settings supplied by the application.
   BoundedText<20> ProgramName;

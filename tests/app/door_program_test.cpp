@@ -187,11 +187,23 @@ TEST_F(DoorProgramTest, NoPortMeansNoDoor) {
 
 TEST_F(DoorProgramTest, ALocalCallNeedsNoPort) {
   WriteFile("DOOR.SYS", DoorSys("COM0:"));
-  setenv("MX_COMM", "nothing-of-the-kind", 1);
+  unsetenv("MX_COMM");
   harness.SysopTypes("a");
   EXPECT_EQ(RunDoorProgram(VantrellProgram), 0);
   EXPECT_EQ(Local().Beeps(), 0);
   EXPECT_TRUE(Session.LocalMode);
+}
+
+// A line the sysop names is used even when DOOR.SYS says COM0: (Unix hosts
+// write it for a caller on standard input and output); one that cannot be
+// opened is said to be so instead of running a local session unseen.
+TEST_F(DoorProgramTest, ANamedLineWinsOverCom0) {
+  WriteFile("DOOR.SYS", DoorSys("COM0:"));
+  setenv("MX_COMM", "nothing-of-the-kind", 1);
+  EXPECT_EQ(RunDoorProgram(VantrellProgram), 0);
+  EXPECT_EQ(Local().Beeps(), 1);
+  EXPECT_FALSE(Session.LocalMode);
+  unsetenv("MX_COMM");
 }
 
 }  // namespace

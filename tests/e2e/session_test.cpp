@@ -123,12 +123,15 @@ TEST(SysopKeys, PageTheStatusRowsAndCtrlCEndsTheDoor) {
   EXPECT_TRUE(SameBytes(node.Read("EXITINFO.BBS"), QuickBbs276ExitInfoAfterRun()));
 }
 
-// A local call (COM0: in DOOR.SYS), as make run starts the door: the sysop's
-// terminal is the only screen and keyboard, and the line is never touched.
+// A local call (COM0: in DOOR.SYS and no MX_COMM), as make run starts the
+// door: the sysop's terminal is the only screen and keyboard, and the line is
+// never touched.
 TEST(LocalMode, TheSysopsKeyboardDrivesTheDoor) {
   NodeDirectory node;
   PrepareNode(node, {.port = "COM0:"});
-  DoorProcess door(node, CallerOptions(node));
+  DoorOptions options = CallerOptions(node);
+  options.comm_setting = "";
+  DoorProcess door(node, options);
   auto shows = [](const std::string& text) {
     return [text](const std::string& drawn) { return ScreenOf(drawn, true).Dump().find(text) != std::string::npos; };
   };

@@ -1,7 +1,10 @@
 #include "lifecycle/drop_file.h"
 
 #include <gtest/gtest.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
+#include "lifecycle/command_line.h"
 #include "tests/support/kit_fixture.h"
 #include "platform/system_info.h"
 #include "session/door_session.h"
@@ -233,5 +236,176 @@ TEST_F(DropFileTest, ARemoteCallerGetsHardwareFlowControlUnlessOutputIsBuffered)
     WriteFile("DOOR.SYS", WithLine(Fixture("door_gap.sys"), 1, c.port));
     GetDorinfo("");
     EXPECT_EQ(harness.connection().flow_control_requests, c.requests);
+  }
+}
+
+namespace {
+
+// A DOOR32.SYS as today's hosts write it; lines given replace the sample's.
+std::string Door32(const std::vector<std::pair<int, std::string>>& changes = {}, int lines = 11) {
+  std::vector<std::string> text = {"2", "5", "38400", "Mystic 1.12", "12", "Ray Mercer", "Sparky", "100", "45", "1", "3"};
+  for (const auto& [number, value] : changes) text[static_cast<std::size_t>(number - 1)] = value;
+  std::string file;
+  for (int line = 0; line < lines; ++line) file += text[static_cast<std::size_t>(line)] + "\r\n";
+  return file;
+}
+
+// What a DOOR32.SYS gave the session, in one line.
+std::string Door32Summary() {
+  return Session.UserName.str() + "|" + Session.UserFirstName.str() + "|" + Session.UserLocation.str() + "|" +
+         std::to_string(Session.SecurityLevel) + "|" + std::to_string(Session.MinutesLeft) + "|" +
+         Session.BaudText.str() + "|" + (Session.DisplayMode == DisplayMode::Color ? "color" : "ascii") + "|" +
+         (Session.LocalMode ? "local" : Session.CallerLine.str()) + "|" + Session.NodeText.str() + "|" +
+         Session.BbsName.str() + "|" + Session.SysopName.str();
+}
+
+// Every debug log in the directory, one after the other: a DOOR32.SYS's node
+// names the log from the moment it is read.
+std::string DebugLogs(const std::filesystem::path& dir) {
+  std::string text;
+  for (const auto& entry : std::filesystem::directory_iterator(dir))
+    if (entry.path().extension() == ".MXD") {
+      std::ifstream in(entry.path(), std::ios::binary);
+      text += std::string(std::istreambuf_iterator<char>(in), {});
+      std::filesystem::remove(entry.path());
+    }
+  return text;
+}
+
+// Takes a command line as the door's main does.
+void TakeArguments(std::vector<const char*> arguments) {
+  arguments.insert(arguments.begin(), "vantrell");
+  ASSERT_EQ(TakeCommandLine(static_cast<int>(arguments.size()), arguments.data()), std::nullopt);
+}
+
+}  // namespace
+
+class Door32Test : public DropFileTest {
+ protected:
+  void SetUp() override {
+    DropFileTest::SetUp();
+    unsetenv("MX_COMM");
+    ASSERT_EQ(socketpair(AF_UNIX, SOCK_STREAM, 0, pair_), 0);
+    handle_ = std::to_string(pair_[0]);
+  }
+  void TearDown() override {
+    close(pair_[0]);
+    close(pair_[1]);
+    unsetenv("MX_COMM");
+    TakeArguments({});
+    DropFileTest::TearDown();
+  }
+  int pair_[2] = {-1, -1};
+  std::string handle_;  // an open descriptor's number
+};
+
+TEST_F(Door32Test, ReadsTheCallerAndTheLineItNames) {
+  struct Case {
+    const char* what;
+    std::string file;
+    std::string summary;
+  };
+  const Case cases[] = {
+      {"a telnet caller", Door32({{2, handle_}}),
+       "Ray Mercer|Ray||100|45|38400 BAUD,N,8,1|color|socket:" + handle_ + "|03|BBS|Sysop"},
+      {"a serial caller", Door32({{1, "1"}, {2, handle_}, {11, "12"}}),
+       "Ray Mercer|Ray||100|45|38400 BAUD,N,8,1|color|tty:" + handle_ + "|12|BBS|Sysop"},
+      {"no real name: the handle", Door32({{1, "0"}, {6, ""}, {10, "0"}}),
+       "Sparky|Sparky||100|45|38400 BAUD,N,8,1|ascii|local|03|BBS|Sysop"},
+      // A local call names no descriptor, so none needs to be open.
+      {"local, LF ends, blanks", "0 \n999\n0\nBBS\n1\nAnn Lee\n\n 10 \n20\n4\n1\n",
+       "Ann Lee|Ann||10|20|0 BAUD,N,8,1|color|local|01|BBS|Sysop"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Session = DoorSession{};
+    WriteFile("door32.sys", c.file);
+    EXPECT_EQ(EndingOf([] { GetDorinfo(""); }), "returned");
+    EXPECT_EQ(Door32Summary(), c.summary);
+  }
+}
+
+TEST_F(Door32Test, ABadFileEndsTheDoorNamingTheLine) {
+  struct Case {
+    std::string file;
+    const char* logged;
+  };
+  const Case cases[] = {
+      {Door32({}, 10), "line 11 is missing"},
+      {"", "line 1 is missing"},
+      {Door32({{9, "45 min"}}), "line 9 (minutes left) is not a number from 0 to 32767: |45 min|"},
+      {Door32({{1, "3"}}), "line 1 (comm type) is not a number from 0 to 2: |3|"},
+      {Door32({{10, "-1"}}), "line 10 (emulation) is not a number from 0 to 4: |-1|"},
+      {Door32({{2, "999"}}), "line 2 (comm handle) names descriptor 999, which is not open"},
+  };
+  Session.DebugOn = true;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.logged);
+    WriteFile("DOOR32.SYS", c.file);
+    EXPECT_EQ(EndingOf([] { GetDorinfo(""); }), "exit 4");
+    const std::string logged = DebugLogs(dir_);
+    EXPECT_NE(logged.find(std::string("Cannot read door32.sys: ") + c.logged), std::string::npos) << logged;
+  }
+}
+
+TEST_F(Door32Test, WhichFileIsRead) {
+  WriteFile("Node3/DOOR32.SYS", Door32({{1, "0"}, {9, "32"}}));
+  Session = DoorSession{};
+  GetDorinfo("Node3");
+  EXPECT_EQ(Session.MinutesLeft, 32);
+
+  // DOOR.SYS beside it is read as always.
+  WriteFile("Node3/door.sys", Fixture("door_gap.sys"));
+  Session = DoorSession{};
+  GetDorinfo("Node3");
+  EXPECT_EQ(Session.MinutesLeft, 45);
+
+  // --dropfile wins, in any case of the name, and tells the two apart by content.
+  for (const char* name : {"node3/door32.sys", "NODE3/DOOR.SYS"}) {
+    SCOPED_TRACE(name);
+    TakeArguments({"--dropfile", name});
+    Session = DoorSession{};
+    GetDorinfo("missing-directory");
+    EXPECT_EQ(Session.MinutesLeft, std::string_view(name).ends_with("32.sys") ? 32 : 45);
+  }
+  TakeArguments({"--dropfile", "Node3/drop.txt"});
+  EXPECT_EQ(EndingOf([] { GetDorinfo(""); }), "exit 4");
+}
+
+TEST_F(Door32Test, TheSysopsLineWinsAndTheLogSaysWhoChoseIt) {
+  struct Case {
+    const char* what;
+    std::vector<const char*> arguments;
+    std::string file_name;
+    std::string file;
+    std::string line;
+    const char* logged;
+  };
+  const Case cases[] = {
+      {"MX_COMM over COM0:", {}, "DOOR.SYS", WithLine(Fixture("door_gap.sys"), 1, "COM0:"), "stdio",
+       "Caller's line : stdio (MX_COMM)"},
+      {"--comm over COM0:", {"--comm", "stdio"}, "DOOR.SYS", WithLine(Fixture("door_gap.sys"), 1, "COM0:"), "stdio",
+       "Caller's line : stdio (--comm)"},
+      {"--comm over DOOR32.SYS", {"--comm", "tcp:127.0.0.1:5001"}, "DOOR32.SYS", Door32({{2, "999"}}),
+       "tcp:127.0.0.1:5001", "Caller's line : tcp:127.0.0.1:5001 (--comm)"},
+      {"DOOR32.SYS's line", {}, "DOOR32.SYS", Door32({{2, handle_}}), "socket:" + handle_,
+       "(DOOR32.SYS)"},
+  };
+  Session.DebugOn = true;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::filesystem::remove(dir_ / "DOOR.SYS");
+    std::filesystem::remove(dir_ / "DOOR32.SYS");
+    setenv("MX_COMM", "stdio", 1);
+    TakeArguments(c.arguments);
+    if (c.arguments.empty() && c.file_name == "DOOR32.SYS") unsetenv("MX_COMM");
+    WriteFile(c.file_name, c.file);
+    Session = DoorSession{};
+    Session.DebugOn = true;
+    EXPECT_EQ(EndingOf([] { GetDorinfo(""); }), "returned");
+    EXPECT_FALSE(Session.LocalMode);
+    EXPECT_EQ(Session.CallerLine, c.line);
+    const std::string logged = DebugLogs(dir_);
+    EXPECT_NE(logged.find(c.logged), std::string::npos) << logged;
   }
 }
