@@ -49,6 +49,26 @@ void LocalScreenLine(std::string_view text) {
   LocalScreenWrite("\r\n");
 }
 
+// What the sysop of a BBS that writes no EXITINFO.BBS (none of today's Linux
+// hosts does) can do, told before the door refuses to run without it.
+constexpr std::string_view kNoExitInfoAdvice[] = {
+    "No EXITINFO.BBS in the drop file directory: announcements need it.",
+    "Set line 1 of VANTRELL.CFG to 0 (no announcements) to run without it,",
+    "or use a message base that needs no EXITINFO.BBS.",
+};
+
+// With a board set and no EXITINFO.BBS, the sysop's screen and the debug log
+// say what to do; the conversion then ends the door as before.
+void AdviseWithoutExitInfo() {
+  Text dir = Session.ExitPath;
+  if (!dir.empty() && dir.back() != '/' && dir.back() != '\\') dir += '/';
+  if (FileExists((dir + "EXITINFO.BBS").view())) return;
+  for (std::string_view line : kNoExitInfoAdvice) {
+    LocalScreenLine(line);
+    DebugLog(line);
+  }
+}
+
 // The settings this program hands to the kit.
 void SupplySessionSettings() {
   Session.NodeText = "01";
@@ -118,8 +138,10 @@ void VantrellProgram() {
   SupplySessionSettings();
   if (BoardNumber == 0 || NoExitInfoBesideJam())
     Session.UseExitInfo = false;
-  else
+  else {
+    AdviseWithoutExitInfo();
     ConvertExitInfo();
+  }
   GetDorinfo(Session.ExitPath);
   OpenPort();
   DoorSetColor(0, 15, 0);

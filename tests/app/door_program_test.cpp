@@ -194,6 +194,24 @@ TEST_F(DoorProgramTest, ALocalCallNeedsNoPort) {
   EXPECT_TRUE(Session.LocalMode);
 }
 
+// A host that writes no EXITINFO.BBS with a board set: the sysop is told what
+// to do on the screen and in the debug log, and the door ends as before.
+TEST_F(DoorProgramTest, WithABoardAndNoExitInfoTheSysopIsToldWhatToDo) {
+  WriteFile("VANTRELL.CFG", Lines({"1;", ".;", "msgbase;", "\"\""}));
+  Session.DebugOn = true;
+  setenv("MX_DEBUG", "on", 1);
+  EXPECT_EQ(RunDoorProgram(VantrellProgram), 5);
+  const std::string screen = ScreenText();
+  const std::string log = ReadFile("DEBUG01.MXD");
+  for (const char* line : {"No EXITINFO.BBS in the drop file directory: announcements need it.",
+                           "Set line 1 of VANTRELL.CFG to 0 (no announcements) to run without it,",
+                           "or use a message base that needs no EXITINFO.BBS."}) {
+    EXPECT_NE(screen.find(line), std::string::npos) << screen;
+    EXPECT_NE(log.find(line), std::string::npos) << log;
+  }
+  unsetenv("MX_DEBUG");
+}
+
 // A line the sysop names is used even when DOOR.SYS says COM0: (Unix hosts
 // write it for a caller on standard input and output); one that cannot be
 // opened is said to be so instead of running a local session unseen.
