@@ -1,6 +1,7 @@
 // Measures what the door costs while it waits and while it writes, against
 // a real socket caller, and prints the figures as a table. `make bench`.
-// VANTRELL_BENCH_IDLE_SECONDS shortens the idle wait (60 by default).
+// VANTRELL_BENCH_IDLE_SECONDS shortens the idle waits (60 by default; one
+// with a local screen, one without).
 #include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -10,6 +11,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
+#include <memory>
 #include <string>
 #include <thread>
 
@@ -19,6 +21,7 @@
 #include "console/key_input.h"
 #include "console/status_line.h"
 #include "platform/connection.h"
+#include "platform/fakes.h"
 #include "session/door_session.h"
 
 using namespace vantrell;
@@ -156,9 +159,12 @@ std::string Format(const char* format, double a, double b = 0) {
 }
 
 // The idle door at a key prompt: the caller types one key after the wait.
-void IdleAtKeyPrompt(int seconds) {
+// With a local screen (a terminal in memory) the wait steps every five
+// seconds to redraw the status rows; without one it sleeps to each minute.
+void IdleAtKeyPrompt(int seconds, bool screen) {
   FreshSession();
   SocketCaller caller;
+  if (screen) UseLocalTerminal(std::make_unique<FakeTerminal>());
   WatchTick();  // the first tick's minute and step, before the measurement
   Console.IdleHook = [] { ++idle_passes; };
   idle_passes = 0;
@@ -174,10 +180,20 @@ void IdleAtKeyPrompt(int seconds) {
   double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - wall_before).count();
   typist.join();
   Console.IdleHook = nullptr;
-  Row("Idle at a key prompt: processor time per minute", Format("%.2f ms (%.0f s waited)", cpu * 60.0 / wall, wall),
-      "under 5 ms per minute");
-  Row("Idle at a key prompt: wake-ups per minute", Format("%.1f (%.0f port calls)", static_cast<double>(idle_passes.load()) * 60.0 / wall,
-      static_cast<double>(calls.Total())), "one per 5 s step: 12");
+  UseLocalTerminal(nullptr);
+  // The first pass is the wait's start; each further one is a wake-up.
+  double wake_ups = static_cast<double>(std::max(0L, idle_passes.load() - 1)) * 60.0 / wall;
+  if (screen) {
+    Row("Idle at a key prompt: processor time per minute", Format("%.2f ms (%.0f s waited)", cpu * 60.0 / wall, wall),
+        "under 5 ms per minute");
+    Row("Idle at a key prompt: wake-ups per minute", Format("%.1f (%.0f port calls)", wake_ups,
+        static_cast<double>(calls.Total())), "one per 5 s step: 12");
+  } else {
+    Row("  the same without a local screen: processor time", Format("%.2f ms (%.0f s waited)", cpu * 60.0 / wall, wall),
+        "under 5 ms per minute");
+    Row("  the same without a local screen: wake-ups", Format("%.1f (%.0f port calls)", wake_ups,
+        static_cast<double>(calls.Total())), "one per minute: 1");
+  }
 }
 
 // A 4 KiB screen in Color mode, drawn with DoorWrite and left at the key wait.
@@ -251,6 +267,8 @@ int main() {
   NaiveScreen(screen.size());
   ThousandWrites();
   std::fflush(stdout);
-  IdleAtKeyPrompt(idle_seconds);
+  IdleAtKeyPrompt(idle_seconds, true);
+  std::fflush(stdout);
+  IdleAtKeyPrompt(idle_seconds, false);
   return 0;
 }

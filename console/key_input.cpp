@@ -6,9 +6,11 @@
 #include "console/comm_port.h"
 #include "console/console_state.h"
 #include "console/key_decoder.h"
+#include "console/screen_watch.h"
 #include "console/spy_screen.h"
 #include "console/status_line.h"
 #include "platform/clock.h"
+#include "platform/connection.h"
 #include "platform/signals.h"
 #include "session/door_exit.h"
 #include "session/door_session.h"
@@ -22,6 +24,7 @@ constexpr std::uint8_t kTimeLimitExit = 2;
 constexpr std::uint8_t kInactivityExit = 3;
 constexpr std::uint8_t kCtrlBreakExit = 255;
 constexpr unsigned kFiveSecondsMs = 5000;
+constexpr unsigned kMinuteMs = 60000;
 constexpr char kBell = '\x07';
 
 // What a signal from outside asks of the door.
@@ -97,15 +100,26 @@ bool KeyWaiting(bool* local) {
   return *local || (!Session.LocalMode && ComCharAvail());
 }
 
+// The watch's step for an idle wait. Five seconds redraw the status rows; with
+// nobody to see them, and a line whose hang-up wakes the wait by itself (or
+// no line at all), only the minute tick has work, so the wait sleeps to it.
+unsigned WatchStepMs() {
+  if (ScreenWatched()) return kFiveSecondsMs;
+  if (!Session.LocalMode && (CurrentConnection() == nullptr || !CurrentConnection()->HangUpWakesWait()))
+    return kFiveSecondsMs;
+  return kMinuteMs;
+}
+
 // Blocks until a key may be waiting on either side, a signal arrives or the
-// clock reaches its next five-second step, whichever comes first. The door
-// sleeps in the kernel between the watch's steps instead of spinning.
+// clock reaches its next watch step, whichever comes first. The door sleeps
+// in the kernel between the watch's steps instead of spinning.
 void WaitForKeyOrStep() {
   bool local = false;
   if (KeyWaiting(&local)) return;
   BeforeBlock();  // the transmit buffer and the local screen drawn out
   TimeOfDay now = TheClock().Now();
-  unsigned into_step = static_cast<unsigned>((now.second % 5) * 1000 + now.hundredths * 10);
+  unsigned step = WatchStepMs();
+  unsigned into_step = static_cast<unsigned>((now.second * 1000 + now.hundredths * 10) % step);
   // Viewers on the spy socket join the same wait: one attaching or typing
   // wakes it, an idle one costs nothing.
   std::array<int, 3 + 1 + kMaxViewers> descriptors;
@@ -116,8 +130,7 @@ void WaitForKeyOrStep() {
   SpyDescriptors(std::span<int>(descriptors).subspan(3));
   std::array<int, kMaxViewers> behind;
   std::size_t behind_count = ViewersBehind(behind);
-  TheClock().WaitReadableOrWritable(descriptors, std::span<const int>(behind.data(), behind_count),
-                                    kFiveSecondsMs - into_step);
+  TheClock().WaitReadableOrWritable(descriptors, std::span<const int>(behind.data(), behind_count), step - into_step);
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include "lifecycle/command_line.h"
 #include "console/console_state.h"
 #include "console/door_output.h"
+#include "console/screen_watch.h"
 #include "console/spy_screen.h"
 #include "msgbase/share_lock.h"
 #include "platform/clock.h"
@@ -63,6 +64,12 @@ void SetHelperDefaults() {
   Session.DoorDir = door_dir.empty() || door_dir.back() == '/' ? door_dir : door_dir + "/";
 }
 
+// A pause that gives the sysop time to read the local screen; nobody to read
+// it, no pause.
+void LocalPause(unsigned ms) {
+  if (ScreenWatched()) Delay(ms);
+}
+
 // The banner lines of the systems found, in their order on screen.
 void WriteBanner() {
   DoorClearScreen();
@@ -101,7 +108,7 @@ void KitStartup(int argc, const char* const* argv) {
   // first picture a viewer may see.
   StartSpy(GetEnv("MX_SPY_DIR").value_or(""), Session.NodeText.view());
   WriteBanner();
-  Delay(kBannerPauseMs);
+  LocalPause(kBannerPauseMs);
   DebugLog("Morrix Unit Initialization Complete");
 }
 
@@ -208,7 +215,7 @@ void InitMorrix() {
 
   if (Session.DebugOn) {
     DoorLocalWriteLn(0, 15, 0, ("Debugging Log enabled - DEBUG" + Session.NodeText + ".MXD").view());
-    Delay(kMessagePauseMs);
+    LocalPause(kMessagePauseMs);
   }
   DebugLog("InitMorrix End");
 }
@@ -246,7 +253,7 @@ Text GetSysDir() {
     DoorLocalWrite(0, 14, 0, quick_bbs ? "QUICK " : "RA ");
     DoorLocalWriteLn(0, 15, 0, "is not set.");
     DoorLocalWriteLn(0, 13, 1, std::string(1, kSquare) + " Multi-Node FUNCTIONs have been disabled!");
-    Delay(kMessagePauseMs);
+    LocalPause(kMessagePauseMs);
     Session.HostKind = BbsType::BbsTypeNone;
   }
   if (dir.empty()) dir = "./";

@@ -30,6 +30,10 @@ class Connection {
   virtual void SetFlowControl() = 0;
   // Readable when received data may be waiting; -1 when there is none.
   virtual int WaitDescriptor() const = 0;
+  // A hang-up by itself makes WaitDescriptor readable (a socket, a pipe, a
+  // pty), so a wait needs no clock step to notice it; not so a serial line,
+  // whose carrier is only read from its modem lines.
+  virtual bool HangUpWakesWait() const { return false; }
   // Writes out what is buffered (bounded), puts a tty's settings back and
   // takes no more output; the connection itself stays open for the BBS.
   virtual void Release() = 0;

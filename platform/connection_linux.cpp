@@ -212,6 +212,8 @@ class DescriptorConnection final : public Connection {
 
   int WaitDescriptor() const override { return broken_ ? -1 : in_fd_; }
 
+  bool HangUpWakesWait() const override { return line_ != CarrierLine::Dcd; }
+
   // After Release the connection takes no more output: the door is ending.
   void Release() override {
     if (saved_.empty()) return;

@@ -48,9 +48,11 @@ class FakeConnection : public Connection {
   bool Flush(unsigned) override { return true; }
   void SetFlowControl() override { ++flow_control_requests; }
   int WaitDescriptor() const override { return -1; }
+  bool HangUpWakesWait() const override { return hang_up_wakes; }
   void Release() override {}
 
   std::string sent;            // every byte the door sent
+  bool hang_up_wakes = false;  // a socket or pty rather than a serial line
   std::string input;           // bytes still to be received
   bool carrier = true;
   std::size_t block_limit = 0; // >0: SendBlock takes at most this many per offer

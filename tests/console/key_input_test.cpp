@@ -90,6 +90,59 @@ TEST_F(KeyInputTest, TheKeyWaitSleepsToEachFiveSecondStep) {
   EXPECT_EQ(times, (std::vector<std::string>{"12:00:02.50", "12:00:05.00", "12:00:10.00", "12:00:15.00"}));
 }
 
+TEST_F(KeyInputTest, WithNobodyWatchingTheWaitSleepsToEachMinuteWhereAHangUpWakesIt) {
+  struct Case {
+    const char* what;
+    bool screen;
+    bool local;
+    bool hang_up_wakes;
+    std::vector<std::string> times;
+  };
+  const std::vector<std::string> steps = {"12:00:02.50", "12:00:05.00", "12:00:10.00", "12:00:15.00"};
+  const std::vector<std::string> minutes = {"12:00:02.50", "12:01:00.00", "12:02:00.00", "12:03:00.00"};
+  const Case cases[] = {
+      {"a socket, nobody watching", false, false, true, minutes},
+      {"local mode, nobody watching", false, true, false, minutes},
+      {"a serial line, nobody watching", false, false, false, steps},
+      {"a socket, the sysop watching", true, false, true, steps},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ConsoleHarness fresh;
+    if (!c.screen) fresh.Headless();
+    if (c.local)
+      fresh.LocalOnly(DisplayMode::Ascii);
+    else
+      fresh.Remote(DisplayMode::Ascii);
+    fresh.connection().hang_up_wakes = c.hang_up_wakes;
+    Session.MinutesLeft = 60;
+    passes.clear();
+    fresh.clock().Set(TimeOfDay{1994, 1, 8, 12, 0, 2, 50});
+    Console.IdleHook = [] {
+      RecordPass();
+      if (passes.size() == 4) EndDoor(9);
+    };
+    EXPECT_EQ(EndingOf([] { DoorGetKey(); }), 9);
+    std::vector<std::string> times;
+    for (const Pass& pass : passes) times.push_back(pass.time);
+    EXPECT_EQ(times, c.times);
+  }
+  watched_connection = nullptr;
+}
+
+TEST_F(KeyInputTest, WithNobodyWatchingAnIdleCallerIsStillDroppedAtTheFifthMinute) {
+  harness.Headless();
+  harness.Remote(DisplayMode::Ascii);
+  harness.connection().hang_up_wakes = true;
+  harness.clock().Set(TimeOfDay{1994, 1, 8, 12, 0, 30, 0});
+  Console.IdleHook = RecordPass;
+  EXPECT_EQ(EndingOf([] { DoorGetKey(); }), 3);
+  EXPECT_EQ(passes.size(), 5u);  // the wait's start and one pass at each minute mark
+  EXPECT_EQ(passes.back().time, "12:04:00.00");
+  EXPECT_EQ(passes.back().bells, 1u);
+  EXPECT_EQ(Clock(TheClock().Now()), "12:05:01.00");
+}
+
 TEST_F(KeyInputTest, TimeLimitEndsTheDoorInBothModesAtTheFirstTick) {
   for (bool local : {false, true}) {
     SCOPED_TRACE(local);

@@ -113,6 +113,13 @@ TEST_F(StartupTest, DebuggingIsAnnouncedAndWaitsTwoSecondsMore) {
   EXPECT_TRUE(Exists("DEBUG001.MXD"));
 }
 
+TEST_F(StartupTest, WithoutALocalScreenTheStartUpDoesNotPause) {
+  harness.Headless();
+  StartWith({"/debug"});
+  EXPECT_EQ(clock_.SleptMs(), 0u);
+  EXPECT_NE(ScreenText().find("Compiled Using"), std::string::npos);  // kept for a later viewer
+}
+
 TEST_F(StartupTest, CheckDirectoryReturnsTheDirectoryWithOneSeparator) {
   std::filesystem::create_directories(dir_ / "Node1");
   struct Case {

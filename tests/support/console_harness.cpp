@@ -50,6 +50,11 @@ void ConsoleHarness::Remote(DisplayMode mode) {
   Session.DisplayMode = mode;
 }
 
+void ConsoleHarness::Headless() {
+  UseLocalTerminal(nullptr);
+  terminal_ = &detached_terminal_;
+}
+
 void ConsoleHarness::LocalOnly(DisplayMode mode) {
   Session.LocalMode = true;
   Session.DisplayMode = mode;

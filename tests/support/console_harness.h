@@ -77,6 +77,9 @@ class ConsoleHarness {
   void CallerTypes(std::string_view keys) { connection_->input += keys; }
   void SysopTypes(std::string_view keys) { terminal_->keys += keys; }
 
+  // No sysop's terminal: nobody sees the local screen (MX_SCREEN=none).
+  void Headless();
+
   // One local row without its trailing blanks; RawRow keeps all 80 bytes.
   std::string RowText(int row) const;
   std::string RawRow(int row) const;
@@ -92,6 +95,7 @@ class ConsoleHarness {
   FakeClock clock_;
   FakeConnection* connection_ = nullptr;  // owned by the console's port
   FakeTerminal* terminal_ = nullptr;      // owned by the console's port
+  FakeTerminal detached_terminal_;        // in terminal_'s place once Headless
 };
 
 // The fixture most console tests use.
