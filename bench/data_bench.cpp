@@ -1,7 +1,8 @@
 // The list and the message base as they grow: load, search and save of
 // VANTRELL.DAT with 150, 10,000 and 30,000 boards (each beside the figures
 // of the size before, scaled up as linear growth would), and one
-// post into a Hudson base of 10 and of 50,000 messages. Part of `make bench`.
+// post into a Hudson base and into a JAM area of 10 and of 50,000 messages.
+// Part of `make bench`.
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -18,8 +19,11 @@
 #include "console/comm_port.h"
 #include "console/console_state.h"
 #include "msgbase/hudson_layout.h"
+#include "msgbase/jam_layout.h"
+#include "msgbase/jam_post.h"
 #include "msgbase/post_msg.h"
 #include "platform/fakes.h"
+#include "platform/files.h"
 #include "session/door_session.h"
 
 using namespace vantrell;
@@ -189,6 +193,80 @@ void Posting() {
       "(for comparison)");
 }
 
+// A JAM area of n messages to "All", written directly.
+void CreateJamArea(const std::string& base, std::uint32_t n) {
+  JamBaseHeader base_header;
+  base_header.ActiveMsgs = n;
+  const JamBaseImage base_image = EncodeJamBase(base_header);
+  std::string jhr(base_image.begin(), base_image.end()), jdt, jdx;
+  const std::string text = "A message of the benchmark's area.\r";
+  const JamSubfield subfields[] = {{JamSubfieldId::SenderName, "Bench"},
+                                   {JamSubfieldId::ReceiverName, "All"},
+                                   {JamSubfieldId::Subject, "Message"}};
+  const std::string encoded = EncodeJamSubfields(subfields);
+  for (std::uint32_t i = 0; i < n; ++i) {
+    JamMsgHeader header;
+    header.SubfieldLen = static_cast<std::uint32_t>(encoded.size());
+    header.MessageNumber = i + 1;
+    header.Attribute = kJamAttrLocal | kJamAttrTypeLocal;
+    header.Offset = static_cast<std::uint32_t>(jdt.size());
+    header.TxtLen = static_cast<std::uint32_t>(text.size());
+    const JamIndexImage index = EncodeJamIndex({JamCrc("All"), static_cast<std::uint32_t>(jhr.size())});
+    jdx.append(index.begin(), index.end());
+    const JamMsgHeaderImage image = EncodeJamMsgHeader(header);
+    jhr.append(image.begin(), image.end());
+    jhr += encoded;
+    jdt += text;
+  }
+  WriteFile(base + ".jhr", jhr);
+  WriteFile(base + ".jdt", jdt);
+  WriteFile(base + ".jdx", jdx);
+  WriteFile(base + ".jlr", "");
+}
+
+struct JamPostFigures {
+  double ms = 0;
+  int reads = 0;  // read calls of one post
+};
+
+// One announcement-sized post (twelve lines) into the area; best of five,
+// and how many reads one post makes.
+JamPostFigures JamPost(const std::string& base) {
+  Session = DoorSession{};
+  OutgoingMessage message;
+  message.WhoFrom = "Vantrell BBS-List";
+  message.WhoTo = "All";
+  message.Subject = "New BBS Posted by Vantrell 2.0 - Night Owl";
+  message.Program = "Vantrell 2.0";
+  message.Lines.assign(12, "   A line of the announcement of a new board.\r");
+  JamArea area;
+  area.base = base;
+  std::uint16_t result = 0;
+  JamPostFigures figures;
+  figures.ms = BestMs(5, [] {}, [&] { result = PostJamMsg(message, area); });
+  int reads = 0;
+  SetFileFault([&](std::string_view, FileOp op) {
+    if (op == FileOp::Read) ++reads;
+    return 0;
+  });
+  PostJamMsg(message, area);
+  SetFileFault({});
+  figures.reads = reads;
+  if (result != kJamPosted) figures.ms = -static_cast<double>(result);
+  return figures;
+}
+
+void JamPosting() {
+  CreateJamArea("jam10", 10);
+  CreateJamArea("jam50000", 50000);
+  const JamPostFigures small = JamPost("jam10");
+  const JamPostFigures large = JamPost("jam50000");
+  Row("One JAM post into an area of 50,000 messages", Format("%.3f ms, %.0f reads", large.ms, large.reads),
+      "ratio near 1");
+  Row("  reference: into an area of 10 messages",
+      Format("%.3f ms, %.0f reads (ratio %.2f)", small.ms, small.reads, large.ms / small.ms), "(for comparison)");
+}
+
 }  // namespace
 
 int main() {
@@ -196,5 +274,6 @@ int main() {
   fs::current_path(node.path());
   ListSizes();
   Posting();
+  JamPosting();
   return 0;
 }

@@ -94,8 +94,10 @@ class JamPosting {
  private:
   std::string PathOf(std::string_view ext) const { return area_.base + std::string(ext); }
   Step OpenFiles();
+  void Compose();
   Step Examine();
   Step CheckLastMessage();
+  Step CheckRoom();
   Step CutBackCrashTail();
   Step Append();
   Step WriteDurably(File& file, std::uint64_t offset, std::span<const std::uint8_t> bytes);
@@ -115,6 +117,10 @@ class JamPosting {
   std::uint64_t last_text_end_ = 0;
   bool base_written_ = false;
   std::vector<File*> appended_;
+  // The message as the area will hold it, and when it was written.
+  std::string text_;
+  std::string subfields_;
+  TimeOfDay now_;
 };
 
 // Locks the area, checks it, appends, and puts it back on a failure before
@@ -142,6 +148,7 @@ std::uint16_t JamPosting::Run() {
   DebugLog(kTexts.returned + WordToText(locked));
   if (locked > 0) return kJamLockRefused;
 
+  Compose();
   Step stop = OpenFiles();
   if (!stop) stop = Examine();
   if (!stop) stop = Append();
@@ -192,26 +199,44 @@ Step JamPosting::OpenFiles() {
   return std::nullopt;
 }
 
-// Reads the base header and checks what a post relies on; the headers are
-// not scanned, so the cost of a post does not grow with the area.
+// Reads the base header and checks what a post relies on, then cuts back a
+// crash's leftovers; the headers are not scanned, so the cost of a post does
+// not grow with the area.
 Step JamPosting::Examine() {
   if (jhr_size_ < kJamBaseHeaderSize) return Stop{Text(jhr_.Path()) + kTexts.not_jam, kJamRefused};
   if (Step failed = Failed(ReadExactly(jhr_, 0, base_image_), "Reading", jhr_, kJamUnreadable)) return failed;
   if (!HasJamSignature(base_image_)) return Stop{Text(jhr_.Path()) + kTexts.not_jam, kJamRefused};
   base_ = DecodeJamBase(base_image_);
-
-  // A record cut short can only be what a crash left; nothing refers to it.
-  if (jdx_size_ % kJamIndexSize != 0) {
-    DebugLog(kTexts.cut_index + Text(jdx_.Path()));
-    const std::uint64_t whole = jdx_size_ - jdx_size_ % kJamIndexSize;
-    if (Step failed = Failed(jdx_.Truncate(whole), "Cutting", jdx_, kJamWriteFailed)) return failed;
-    if (Step failed = Failed(jdx_.DataSync(), "Syncing", jdx_, kJamWriteFailed)) return failed;
-    jdx_size_ = whole;
-  }
   records_ = jdx_size_ / kJamIndexSize;
   if (base_.ActiveMsgs > records_) return Stop{kTexts.counts_disagree, kJamRefused};
   if (Step stop = CheckLastMessage()) return stop;
+  if (Step stop = CheckRoom()) return stop;
   return CutBackCrashTail();
+}
+
+// The text, subfields and time of the new message.
+void JamPosting::Compose() {
+  text_ = TextOf(message_);
+  now_ = TheClock().Now();
+  const std::string utc_offset = JamUtcOffsetText(now_.utc_offset_minutes);
+  const JamSubfield subfields[] = {
+      {JamSubfieldId::SenderName, message_.WhoFrom.view()},
+      {JamSubfieldId::ReceiverName, message_.WhoTo.view()},
+      {JamSubfieldId::Subject, message_.Subject.view()},
+      {JamSubfieldId::Pid, message_.Program.view()},
+      {JamSubfieldId::TzUtcInfo, utc_offset},
+  };
+  subfields_ = EncodeJamSubfields(subfields);
+}
+
+// The new number and offsets must fit in 32 bits.
+Step JamPosting::CheckRoom() {
+  const bool too_far = std::uint64_t{base_.BaseMsgNum} + records_ > kLongLimit ||
+                       jdt_size_ + text_.size() > kLongLimit ||
+                       jhr_size_ + kJamMsgHeaderSize + subfields_.size() > kLongLimit ||
+                       jdx_size_ + kJamIndexSize > kLongLimit;
+  if (too_far) return Stop{kTexts.full, kJamFull};
+  return std::nullopt;
 }
 
 // The message of the last index record must lie wholly inside the files.
@@ -243,6 +268,14 @@ Step JamPosting::CheckLastMessage() {
 // Only such a tail is cut; anything else past the last message (a header
 // another program moved there) stays.
 Step JamPosting::CutBackCrashTail() {
+  // A record cut short can only be what a crash left; nothing refers to it.
+  if (jdx_size_ % kJamIndexSize != 0) {
+    DebugLog(kTexts.cut_index + Text(jdx_.Path()));
+    const std::uint64_t whole = records_ * kJamIndexSize;
+    if (Step failed = Failed(jdx_.Truncate(whole), "Cutting", jdx_, kJamWriteFailed)) return failed;
+    if (Step failed = Failed(jdx_.DataSync(), "Syncing", jdx_, kJamWriteFailed)) return failed;
+    jdx_size_ = whole;
+  }
   if (!last_header_end_ || jhr_size_ <= *last_header_end_) return std::nullopt;
   const std::uint64_t at = *last_header_end_;
   if (jhr_size_ - at < kJamMsgHeaderSize) return std::nullopt;
@@ -276,37 +309,21 @@ Step JamPosting::WriteDurably(File& file, std::uint64_t offset, std::span<const 
 
 // The text, the header, the index record, then the base header's counters.
 Step JamPosting::Append() {
-  const std::string text = TextOf(message_);
-  const TimeOfDay now = TheClock().Now();
-  const std::string utc_offset = JamUtcOffsetText(now.utc_offset_minutes);
-  const JamSubfield subfields[] = {
-      {JamSubfieldId::SenderName, message_.WhoFrom.view()},
-      {JamSubfieldId::ReceiverName, message_.WhoTo.view()},
-      {JamSubfieldId::Subject, message_.Subject.view()},
-      {JamSubfieldId::Pid, message_.Program.view()},
-      {JamSubfieldId::TzUtcInfo, utc_offset},
-  };
-  const std::string encoded_subfields = EncodeJamSubfields(subfields);
-
   const std::uint64_t number = std::uint64_t{base_.BaseMsgNum} + records_;
-  const bool too_far = number > kLongLimit || jdt_size_ + text.size() > kLongLimit ||
-                       jhr_size_ + kJamMsgHeaderSize + encoded_subfields.size() > kLongLimit ||
-                       jdx_size_ + kJamIndexSize > kLongLimit;
-  if (too_far) return Stop{kTexts.full, kJamFull};
   DebugLog(kTexts.number + Text(std::to_string(number)));
 
   JamMsgHeader header;
-  header.SubfieldLen = static_cast<std::uint32_t>(encoded_subfields.size());
-  header.DateWritten = JamLocalSeconds(now);
+  header.SubfieldLen = static_cast<std::uint32_t>(subfields_.size());
+  header.DateWritten = JamLocalSeconds(now_);
   header.DateProcessed = header.DateWritten;
   header.MessageNumber = static_cast<std::uint32_t>(number);
   header.Attribute = kJamAttrLocal | (area_.echoed ? kJamAttrTypeEcho : kJamAttrTypeLocal);
   header.Offset = static_cast<std::uint32_t>(jdt_size_);
-  header.TxtLen = static_cast<std::uint32_t>(text.size());
+  header.TxtLen = static_cast<std::uint32_t>(text_.size());
   std::vector<std::uint8_t> header_bytes;
   const JamMsgHeaderImage fixed = EncodeJamMsgHeader(header);
   header_bytes.assign(fixed.begin(), fixed.end());
-  header_bytes.insert(header_bytes.end(), encoded_subfields.begin(), encoded_subfields.end());
+  header_bytes.insert(header_bytes.end(), subfields_.begin(), subfields_.end());
 
   const JamIndexImage index =
       EncodeJamIndex({JamCrc(message_.WhoTo.view()), static_cast<std::uint32_t>(jhr_size_)});
@@ -319,8 +336,8 @@ Step JamPosting::Append() {
   std::copy_n(counters.begin(), Field(JamBaseField::Reserved).offset, base_image.begin());
 
   DebugLog("Writing Text");
-  const auto* text_bytes = reinterpret_cast<const std::uint8_t*>(text.data());
-  if (Step failed = WriteDurably(jdt_, jdt_size_, std::span(text_bytes, text.size()))) return failed;
+  const auto* text_bytes = reinterpret_cast<const std::uint8_t*>(text_.data());
+  if (Step failed = WriteDurably(jdt_, jdt_size_, std::span(text_bytes, text_.size()))) return failed;
   DebugLog("Writing Header");
   if (Step failed = WriteDurably(jhr_, jhr_size_, header_bytes)) return failed;
   DebugLog("Writing Index");

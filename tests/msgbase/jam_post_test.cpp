@@ -247,6 +247,12 @@ INSTANTIATE_TEST_SUITE_P(
                     kJamRefused, "JAM header's text or subfields lie past their files"},
         RefusalCase{"MoreActiveThanIndexed", [](const std::string& b) { Patch(b + ".jhr", 12, "\x03"); },
                     kJamRefused, "JAM base counts more active messages than its index holds"},
+        RefusalCase{"TornIndexOfADisagreeingArea",
+                    [](const std::string& b) {
+                      Patch(b + ".jhr", 12, "\x03");
+                      hudson_test::WriteBytes(b + ".jdx", hudson_test::ReadBytes(b + ".jdx") + "xyz");
+                    },
+                    kJamRefused, "JAM base counts more active messages than its index holds"},
         RefusalCase{"NoTextFile", [](const std::string& b) { fs::remove(b + ".jdt"); }, kJamRefused,
                     "@.jdt is missing"},
         RefusalCase{"NoIndexFile", [](const std::string& b) { fs::remove(b + ".jdx"); }, kJamRefused,
