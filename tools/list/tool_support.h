@@ -82,6 +82,10 @@ int EntryNumber(std::string_view text, std::size_t count);
 // Failures throw ToolFailure.
 void ChangeList(const std::string& path, const std::function<void(std::vector<BbsEntry>& entries)>& change);
 
+// Writes a whole output file through a file beside it and a rename, or
+// throws ToolFailure.
+void WriteWholeOutput(const std::string& path, const std::string& text);
+
 // An entry's fields, one per line with the form's labels, as UTF-8.
 std::string DescribeEntry(const BbsEntry& entry);
 // The entry's line as the file would hold it, as UTF-8 without the line end.
