@@ -29,20 +29,6 @@ long LinearCell(int column, int row) {
   return static_cast<long>(row - 1) * kScreenColumns + (column - 1);
 }
 
-// Attribute runs of one row: "1-40:07 41-80:1E".
-std::string AttributeRuns(const ScreenBuffer& cells, int row) {
-  std::string runs;
-  int start = 1;
-  for (int column = 2; column <= kScreenColumns + 1; ++column) {
-    if (column <= kScreenColumns && cells.At(row, column).attr == cells.At(row, start).attr) continue;
-    char run[24];
-    std::snprintf(run, sizeof run, "%s%d-%d:%02X", runs.empty() ? "" : " ", start, column - 1,
-                  cells.At(row, start).attr);
-    runs += run;
-    start = column;
-  }
-  return runs;
-}
 }  // namespace
 
 Cell ScreenBuffer::At(int row, int column) const {
@@ -68,6 +54,20 @@ std::string ScreenBuffer::RowText(int row) const {
   return text;
 }
 
+std::string ScreenBuffer::AttributeRuns(int row) const {
+  std::string runs;
+  int start = 1;
+  for (int column = 2; column <= kScreenColumns + 1; ++column) {
+    if (column <= kScreenColumns && At(row, column).attr == At(row, start).attr) continue;
+    char run[24];
+    std::snprintf(run, sizeof run, "%s%d-%d:%02X", runs.empty() ? "" : " ", start, column - 1,
+                  At(row, start).attr);
+    runs += run;
+    start = column;
+  }
+  return runs;
+}
+
 std::string ScreenBuffer::Dump(bool with_attributes) const {
   std::string text;
   for (int row = 1; row <= kScreenRows; ++row) {
@@ -77,7 +77,7 @@ std::string ScreenBuffer::Dump(bool with_attributes) const {
     for (char& c : line)
       if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) c = '.';
     text += number + line + "|\n";
-    if (with_attributes) text += "  |" + AttributeRuns(*this, row) + "\n";
+    if (with_attributes) text += "  |" + AttributeRuns(row) + "\n";
   }
   return text;
 }

@@ -38,6 +38,8 @@ class ScreenBuffer {
   void ScrollUp(std::uint8_t attr);
   // The characters of one row (80 bytes, code page 437).
   std::string RowText(int row) const;
+  // The attribute runs of one row, as the dump shows them ("1-40:07 41-80:1E").
+  std::string AttributeRuns(int row) const;
   // All rows, one per line, numbered, control characters shown as '.'; with
   // attributes each row is followed by a line of its attribute runs
   // ("1-40:07 41-80:1E").
