@@ -1,5 +1,7 @@
 #include "fuzz/fuzz_support.h"
 
+#include <unistd.h>
+
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -23,7 +25,12 @@ void RemoveScratch() {
 void EnterScratchDirectory() {
   if (!scratch.empty()) return;
   std::random_device random;
-  scratch = fs::temp_directory_path() / ("vantrell-fuzz-" + std::to_string(random()) + std::to_string(random()));
+  // In memory where the system has it: the writers make their files durable
+  // with syncs, which on a disk would cost most of each run's time.
+  std::error_code error;
+  fs::path parent = fs::is_directory("/dev/shm", error) && access("/dev/shm", W_OK) == 0 ? fs::path("/dev/shm")
+                                                                                          : fs::temp_directory_path();
+  scratch = parent / ("vantrell-fuzz-" + std::to_string(random()) + std::to_string(random()));
   fs::create_directories(scratch);
   fs::current_path(scratch);
   std::atexit(RemoveScratch);

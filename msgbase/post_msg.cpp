@@ -167,6 +167,7 @@ class Posting {
   Step Update();
   Step CheckRead();
   Step CheckLimits();
+  Step MeasureTail();
   Step CutBackTail();
   Step TextEndOfAll(std::uint64_t* end);
   Step AppendIndex();
@@ -194,8 +195,10 @@ class Posting {
   bool info_advanced_ = false;
   std::uint16_t total_msgs_ = 0;
   std::uint16_t high_msg_ = 0;
-  // Where the text of the last message MSGINFO.BBS counts ends, in blocks.
+  // Where the text of the last message MSGINFO.BBS counts ends, and where
+  // the text of every counted message ends, in blocks.
   std::uint64_t last_text_end_ = 0;
+  std::uint64_t text_end_ = 0;
 };
 
 // Takes the lock, runs the update, and on a refusal puts the base back
@@ -254,8 +257,9 @@ Step Posting::Update() {
   // A freshly created base counts nothing and has no header to check.
   if (total_msgs_ > 0)
     if (Step failed = CheckRead()) return failed;
-  if (Step failed = CutBackTail()) return failed;
+  if (Step failed = MeasureTail()) return failed;
   if (Step failed = CheckLimits()) return failed;
+  if (Step failed = CutBackTail()) return failed;
 
   high_msg_ = static_cast<std::uint16_t>(InfoWord(info_record_, InfoField::HighMsg) + 1);
   PostHeader.MsgNum = high_msg_;
@@ -304,10 +308,10 @@ Step Posting::TextEndOfAll(std::uint64_t* end) {
 
 // What a post stopped part-way leaves behind lies past MSGINFO.BBS's counts:
 // at most one record (or part of one) at the end of each index and of the
-// header file, and text blocks past the last counted message's text. That is
-// cut back. A base that disagrees with its counts in any other way was not
-// left so by a post, and is refused untouched.
-Step Posting::CutBackTail() {
+// header file, and text blocks past every counted message's text. A base
+// that disagrees with its counts in any other way was not left so by a
+// post, and is refused untouched.
+Step Posting::MeasureTail() {
   struct Counted {
     RecordFile* file;
     std::uint16_t result;
@@ -324,15 +328,16 @@ Step Posting::CutBackTail() {
   if (Step failed = Failed(txt_.Measure(), " Seeking MsgTxt", kTxtFailed)) return failed;
   if (txt_.Records() < last_text_end_)
     return Refusal{"MsgTxt.BBS ends before the text of message " + WordToText(total_msgs_), kTxtFailed};
-
-  std::uint64_t text_end = last_text_end_;
-  if (txt_.Bytes() > text_end * kMsgTxtSize)
-    if (Step failed = TextEndOfAll(&text_end)) return failed;
-  if (txt_.Records() < text_end)
+  text_end_ = last_text_end_;
+  if (txt_.Bytes() > text_end_ * kMsgTxtSize)
+    if (Step failed = TextEndOfAll(&text_end_)) return failed;
+  if (txt_.Records() < text_end_)
     return Refusal{"MsgTxt.BBS ends before the text of an earlier message", kTxtFailed};
+  return std::nullopt;
+}
 
-  // Each file against the records it should hold; the trace line names
-  // every one that is cut.
+// Cuts the tail MeasureTail found, with one trace line naming each file cut.
+Step Posting::CutBackTail() {
   struct Cut {
     RecordFile* file;
     std::uint64_t records;
@@ -341,7 +346,7 @@ Step Posting::CutBackTail() {
   };
   const Cut cuts[] = {{&idx_, total_msgs_, kMsgIdxSize, kIdxFailed},
                       {&hdr_, total_msgs_, kMsgHdrSize, kHdrFailed},
-                      {&txt_, text_end, kMsgTxtSize, kTxtFailed},
+                      {&txt_, text_end_, kMsgTxtSize, kTxtFailed},
                       {&to_idx_, total_msgs_, kMsgToIdxSize, kToIdxFailed}};
   Text cut_line;
   for (const Cut& c : cuts) {
@@ -362,7 +367,7 @@ Step Posting::CheckLimits() {
   bool counter_full = InfoWord(info_record_, InfoField::HighMsg) >= kWordLimit ||
                       total_msgs_ >= kWordLimit || ActiveMsgs(info_record_, PostHeader.Board) >= kWordLimit;
   if (counter_full) return Refusal{"MsgInfo.BBS counters are at their limit", kInfoFailed};
-  if (txt_.RecordsToEnd() >= kWordLimit) return Refusal{"MsgTxt.BBS holds its limit of blocks", kTxtFailed};
+  if (text_end_ >= kWordLimit) return Refusal{"MsgTxt.BBS holds its limit of blocks", kTxtFailed};
   return std::nullopt;
 }
 
