@@ -157,15 +157,17 @@ void AddBbs() {
     BbsList.DropLast();
     return;
   }
+  bool announce = false;
   if (answer == 'Y') {
     DoorGotoXY(19, kLabelColumn);
     if (BoardNumber != 0) {
       DoorWrite(0, 15, 0, kPostQuestion);
-      if (KeyAmong(std::string_view("\rNY", 3)) != 'N') PostAnnouncement();
+      announce = KeyAmong(std::string_view("\rNY", 3)) != 'N';
     }
   }
-  // Posted first: the announcement reads the entry from its slot.
-  SaveBbsList();
+  // Saved first: a board is never announced that the list does not hold.
+  // The saved entry is then the last slot, where the announcement reads it.
+  if (SaveBbsList() && announce) PostAnnouncement();
 }
 
 }  // namespace vantrell::app

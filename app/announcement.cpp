@@ -7,6 +7,7 @@
 #include "msgbase/jam_post.h"
 #include "msgbase/post_msg.h"
 #include "platform/files.h"
+#include "session/debug_log.h"
 #include "session/door_exit.h"
 #include "session/door_session.h"
 #include "session/text_helpers.h"
@@ -143,6 +144,39 @@ std::uint16_t PostToHudson(const OutgoingMessage& message) {
 }
 
 // The message into the JAM area line 3 names.
+// Why an announcement was not posted, by the writer's result.
+struct NotPosted {
+  std::uint16_t result;
+  std::string_view reason;
+};
+constexpr NotPosted kHudsonNotPosted[] = {
+    {1, "the host keeps no Hudson message base"},
+    {2, "MSGINFO.BBS is missing, unreadable or at its limits"},
+    {3, "MSGIDX.BBS is missing, failed or disagrees with MSGINFO.BBS"},
+    {4, "MSGHDR.BBS is missing, failed or disagrees with MSGINFO.BBS"},
+    {5, "MSGTXT.BBS is missing, failed, disagrees with the headers or is full"},
+    {6, "MSGTOIDX.BBS is missing, failed or disagrees with MSGINFO.BBS"},
+    {7, "the message base stayed locked by another node or program"},
+    {8, "the board is not one of 1 to 200"},
+};
+constexpr NotPosted kJamNotPosted[] = {
+    {kJamNoArea, "the JAM area is missing"},
+    {kJamRefused, "the JAM area's files disagree"},
+    {kJamUnreadable, "a file of the JAM area cannot be read"},
+    {kJamWriteFailed, "a write to the JAM area failed"},
+    {kJamFull, "the JAM area is full"},
+    {kJamLockRefused, "the JAM area stayed locked by another node or program"},
+};
+
+// The error-log line of an announcement the base did not take.
+template <std::size_t Size>
+void LogNotPosted(const NotPosted (&table)[Size], std::uint16_t result, std::string_view name) {
+  std::string_view reason = "the message base refused it";
+  for (const NotPosted& row : table)
+    if (row.result == result) reason = row.reason;
+  ErrorLog(Text("Announcement of \"") + name + "\" not posted: " + reason + " (" + WordToText(result) + ")");
+}
+
 std::uint16_t PostToJam(const OutgoingMessage& message) {
   JamArea area;
   area.base = MsgBasePath.str();
@@ -167,7 +201,15 @@ void PostAnnouncement() {
   message.Subject = "New BBS Posted by Vantrell 2.0 - " + entry.Name;
   message.Program = kProgramId;
   message.Lines = ExpandTemplate(config, fields);
-  AnnouncementResult = MsgBase.kind == MsgBaseKind::Jam ? PostToJam(message) : PostToHudson(message);
+  const bool jam = MsgBase.kind == MsgBaseKind::Jam;
+  AnnouncementResult = jam ? PostToJam(message) : PostToHudson(message);
+  // The caller is not told; the sysop finds it in the error log.
+  if (AnnouncementResult != 0) {
+    if (jam)
+      LogNotPosted(kJamNotPosted, AnnouncementResult, entry.Name.view());
+    else
+      LogNotPosted(kHudsonNotPosted, AnnouncementResult, entry.Name.view());
+  }
 }
 
 }  // namespace vantrell::app

@@ -20,7 +20,9 @@ struct AnnouncementFields {
 // the text whatever state the template is in.
 std::vector<BoundedText<80>> ExpandTemplate(std::string_view config, const AnnouncementFields& fields);
 
-// Announces the entry in the last slot of BbsList in the message base.
+// Announces the entry in the last slot of BbsList in the message base. A
+// post the base does not take leaves one line in the error log: which
+// entry, and why.
 void PostAnnouncement();
 
 // PostMsg's result for the last announcement; kept, never shown.

@@ -356,20 +356,25 @@ int ChangeBbsListFile(std::string_view name, const ListChange& change) {
   return error != 0 ? error : unlocked != 0 ? unlocked : closed;
 }
 
-void SaveBbsList() {
-  if (BbsList.stored_ >= BbsList.Count()) return;
+bool SaveBbsList() {
+  if (BbsList.stored_ >= BbsList.Count()) return true;
+  bool kept = true;
   std::vector<BbsEntry> saved;
-  IoCheck(ChangeBbsListFile(kBbsListFile, [&saved](const std::string&, ListReading& reading) {
+  IoCheck(ChangeBbsListFile(kBbsListFile, [&saved, &kept](const std::string&, ListReading& reading) {
     // A list that another node filled to the last slot is left as it is;
     // the waiting entries are dropped rather than lines of the file beyond
     // the table.
     if (reading.truncated) {
       saved = std::move(reading.entries);
+      kept = false;
       return ListChangeResult::Leave;
     }
     // What is on disk now, other nodes' entries included, then ours.
     for (int slot = BbsList.stored_ + 1; slot <= BbsList.Count(); ++slot) {
-      if (reading.entries.size() >= static_cast<std::size_t>(BbsTable::kMaxEntries)) break;
+      if (reading.entries.size() >= static_cast<std::size_t>(BbsTable::kMaxEntries)) {
+        kept = false;
+        break;
+      }
       reading.entries.push_back(BbsList.Entry(slot));
     }
     saved = reading.entries;
@@ -377,6 +382,7 @@ void SaveBbsList() {
   }));
   BbsList.entries_ = std::move(saved);
   BbsList.stored_ = BbsList.Count();
+  return kept;
 }
 
 }  // namespace vantrell::app

@@ -51,7 +51,7 @@ class BbsTable {
 
  private:
   friend void LoadBbsList();
-  friend void SaveBbsList();
+  friend bool SaveBbsList();
   std::vector<BbsEntry> entries_;
   std::int16_t stored_ = 0;
 };
@@ -68,9 +68,11 @@ inline constexpr std::string_view kBbsListLockFile = "VANTRELL.LCK";
 void LoadBbsList();
 // Adds the waiting entries to VANTRELL.DAT as it is on disk now, under the
 // list's lock, and replaces the file whole; BbsList then holds what was
-// saved, other nodes' entries included. An I/O error ends the door and
-// leaves the previous file whole.
-void SaveBbsList();
+// saved, other nodes' entries included. True when every waiting entry is in
+// the file, made durable; false when another node filled the list first and
+// they were dropped. An I/O error ends the door and leaves the previous file
+// whole.
+bool SaveBbsList();
 
 // The entries of a list file's contents, at most limit of them; *truncated
 // is set when the contents held more.

@@ -24,8 +24,8 @@ constexpr std::string_view kUnlockError = "Unlock Error ";
 bool ShareAvailable() { return PlatformLockingAvailable(); }
 
 // Nothing is left to set here: record files are always opened read/write and
-// shared, and the platform's lock applies its own bounded wait (about one
-// second) in place of the retry count and delay.
+// shared, and the platform's lock applies its own bounded wait (ten seconds
+// of short growing pauses) in place of the retry count and delay.
 void SetShareRetry(std::uint16_t, std::uint16_t) {}
 
 std::uint16_t LockRegion(File& file, std::uint32_t Offset, std::uint32_t Length) {

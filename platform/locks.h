@@ -12,6 +12,10 @@ namespace vantrell::inline platform {
 bool PlatformLockingAvailable();
 // Tests only: report locking as unavailable (true) or available again (false).
 void SimulateNoLocking(bool off);
+// How long PlatformLockRange waits for a held range, in short growing
+// pauses, before it reports the range refused: long enough for every node
+// of a busy system posting at the same moment.
+inline constexpr unsigned kLockWaitMs = 10000;
 // 0, or DOS error 33 when the range stays held by another after the bounded wait.
 int PlatformLockRange(File& file, std::uint32_t offset, std::uint32_t length);
 // 0 or a DOS error number.

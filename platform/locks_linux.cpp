@@ -1,5 +1,6 @@
 #include <fcntl.h>
 
+#include <algorithm>
 #include <cerrno>
 
 #include "platform/clock.h"
@@ -11,10 +12,11 @@ namespace {
 
 // DOS error 33: lock violation.
 constexpr int kLockViolation = 33;
-// The DOS sharing retries become this many further attempts, spread over
-// about one second, before a held range is reported as refused.
-constexpr int kFurtherAttempts = 8;
-constexpr unsigned kAttemptSpacingMs = 125;
+// The pauses between attempts start short and double up to a ceiling: a
+// post holds the lock for milliseconds, so a free lock is seen soon, and
+// many nodes waiting at once still poll only a few times a second.
+constexpr unsigned kFirstPauseMs = 1;
+constexpr unsigned kLongestPauseMs = 50;
 
 bool locking_simulated_off = false;
 
@@ -43,8 +45,13 @@ void SimulateNoLocking(bool off) { locking_simulated_off = off; }
 
 int PlatformLockRange(File& file, std::uint32_t offset, std::uint32_t length) {
   int result = SetLock(file, F_WRLCK, offset, length);
-  for (int attempt = 0; attempt < kFurtherAttempts && result == kLockViolation; ++attempt) {
-    TheClock().Sleep(kAttemptSpacingMs);
+  unsigned waited = 0;
+  unsigned pause = kFirstPauseMs;
+  while (result == kLockViolation && waited < kLockWaitMs) {
+    unsigned step = std::min(pause, kLockWaitMs - waited);
+    TheClock().Sleep(step);
+    waited += step;
+    pause = std::min(pause * 2, kLongestPauseMs);
     result = SetLock(file, F_WRLCK, offset, length);
   }
   return result;

@@ -81,8 +81,8 @@ TEST_F(ShareLockTest, ARangeBeyondTheEndIsHeldAgainstAnotherDescriptor) {
   ASSERT_EQ(second.Open(info_path_, File::Mode::ReadWrite), 0);
   using Wait = std::pair<std::uint16_t, std::uint64_t>;
   EXPECT_EQ(Timed([&] { return LockRegion(first, 407, 1); }), Wait(0, 0)) << "a free lock is taken at once";
-  EXPECT_EQ(Timed([&] { return LockRegion(second, 407, 1); }), Wait(33, 1000))
-      << "eight further attempts over about a second";
+  EXPECT_EQ(Timed([&] { return LockRegion(second, 407, 1); }), Wait(33, kLockWaitMs))
+      << "attempts over the whole bounded wait";
   EXPECT_EQ(Timed([&] { return LockRegion(second, 406, 1); }), Wait(0, 0)) << "the neighbouring byte is free";
   UnlockRegion(first, 407, 1);
   EXPECT_EQ(Timed([&] { return LockRegion(second, 407, 1); }), Wait(0, 0));
@@ -114,7 +114,7 @@ TEST_F(ShareLockTest, ARangeFreedDuringTheWaitIsTakenAtTheNextAttempt) {
   clock.act_at = 3;
   clock.act = [&] { UnlockRegion(first, 407, 1); };
   EXPECT_EQ(LockRegion(second, 407, 1), 0);
-  EXPECT_EQ(clock.SleptMs(), 375u) << "three attempts refused, the fourth taken";
+  EXPECT_EQ(clock.SleptMs(), 1u + 2u + 4u) << "three attempts refused after growing pauses, the fourth taken";
 }
 
 TEST_F(ShareLockTest, AFailedUnlockIsOnlyLogged) {
