@@ -18,7 +18,7 @@ PREFIX   ?= /usr/local
 DEPS     ?= scripts/install-deps
 # The programs `make` builds and `make install` installs, each a CMake target
 # whose binary lands in $(BUILD)/ (a tool beside the door adds its name).
-PROGRAMS ?= vantrell vantrell-list
+PROGRAMS ?= vantrell vantrell-list vantrell-spy
 
 .PHONY: all vantrell programs run serve test test-asan bench fuzz install uninstall clean
 

@@ -145,19 +145,12 @@ void ForEachViewer(Step step) {
   }
 }
 
-// The node's name for its socket: the node number without leading zeros.
-std::string NodeName(std::string_view node_text) {
-  std::size_t first = node_text.find_first_not_of('0');
-  if (first == std::string_view::npos) return node_text.empty() ? "" : "0";
-  return std::string(node_text.substr(first));
-}
-
 }  // namespace
 
 void StartSpy(std::string_view directory, std::string_view node_text) {
   StopSpy();
   if (directory.empty()) return;
-  std::string node = NodeName(node_text);
+  std::string node = SpyNodeName(node_text);
   SpyOpening result = SpyOpening::Failed;
   std::string error;
   listener = ListenForViewers(directory, node, &result, &error);

@@ -54,6 +54,10 @@ enum class SpyOpening {
 std::unique_ptr<SpyListener> ListenForViewers(std::string_view directory, std::string_view node,
                                               SpyOpening* result, std::string* error);
 
+// The node's name in the spy directory: its number without leading zeros
+// ("001" and "1" are both node 1).
+std::string SpyNodeName(std::string_view node_text);
+
 // The names of a node's socket and status file in the spy directory.
 std::string SpySocketPath(std::string_view directory, std::string_view node);
 std::string SpyStatusPath(std::string_view directory, std::string_view node);

@@ -272,6 +272,12 @@ std::string NodeOfSocketName(std::string_view name) {
 
 }  // namespace
 
+std::string SpyNodeName(std::string_view node_text) {
+  std::size_t first = node_text.find_first_not_of('0');
+  if (first == std::string_view::npos) return node_text.empty() ? "" : "0";
+  return std::string(node_text.substr(first));
+}
+
 std::string SpySocketPath(std::string_view directory, std::string_view node) {
   return DirectoryOf(directory) + "/node" + std::string(node) + ".sock";
 }
