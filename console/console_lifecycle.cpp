@@ -26,8 +26,6 @@ void ConsoleBeforeBlock() {
   DrawViewers();
 }
 
-bool LocalScreenSeen() { return CurrentLocalTerminal() != nullptr || ViewerCount() > 0; }
-
 void StartConsole() {
   // From the first moment on, a hang-up or a termination request from the
   // BBS ends the door through its exit path, also in local mode.

@@ -12,8 +12,5 @@ void StopConsole();
 // The before-block hook: the transmit buffer, the local screen and the
 // viewers' pictures drawn out.
 void ConsoleBeforeBlock();
-// Someone sees the local screen: a local terminal, or a viewer on the spy
-// socket. A wait that only keeps the status rows fresh need not wake for nobody.
-bool LocalScreenSeen();
 
 }  // namespace vantrell::console

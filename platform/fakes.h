@@ -85,11 +85,13 @@ struct FakeViewer {
   long room = -1;        // bytes it still takes before it is full; -1: no limit
   bool gone = false;     // the viewer has left
   int sends = 0;         // Send calls, taken or not
+  bool dropped = false;  // the door let go of it
 };
 
 class FakeViewerLink : public ViewerLink {
  public:
   explicit FakeViewerLink(std::shared_ptr<FakeViewer> viewer) : viewer_(std::move(viewer)) {}
+  ~FakeViewerLink() override { viewer_->dropped = true; }
   long Send(std::string_view bytes) override;
   long Receive(char* buffer, std::size_t size) override;
   int Descriptor() const override { return -1; }

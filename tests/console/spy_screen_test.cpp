@@ -13,6 +13,7 @@
 #include "console/console_state.h"
 #include "console/door_output.h"
 #include "console/key_input.h"
+#include "console/screen_watch.h"
 #include "console/status_line.h"
 #include "session/door_exit.h"
 #include "tests/support/console_harness.h"
@@ -75,7 +76,6 @@ TEST_F(SpyScreenTest, AViewerAttachedMidSessionSeesTheWholeScreenThenEachChangeI
   // Nothing changed: nothing is sent.
   ConsoleBeforeBlock();
   EXPECT_EQ(viewer->sends, 2);
-  EXPECT_TRUE(LocalScreenSeen());
 }
 
 TEST_F(SpyScreenTest, AViewersKeysAreTheSysopsKeys) {
@@ -83,9 +83,11 @@ TEST_F(SpyScreenTest, AViewersKeysAreTheSysopsKeys) {
   Session.BbsName = "THE LIST BBS";
   BuildStatusTexts();
   Session.StatusLineOn = true;
+  EXPECT_FALSE(ScreenWatched());
   auto viewer = socket->Connect();
   viewer->keys = "\x1bOQx";  // F2, then an ordinary key
   EXPECT_EQ(DoorGetKey(), 'x');
+  EXPECT_TRUE(ScreenWatched());
   EXPECT_EQ(Console.StatusPage, 2);
   EXPECT_EQ(harness.RowText(24), " BBS Name:   The List Bbs");
 
