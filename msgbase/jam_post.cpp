@@ -264,9 +264,9 @@ Step JamPosting::CheckLastMessage() {
 }
 
 // A crash between a post's header and its index record leaves that header
-// last in the file, numbered as the next message, its text last in .jdt.
-// Only such a tail is cut; anything else past the last message (a header
-// another program moved there) stays.
+// (whole, or cut short by a power failure) last in the file, numbered as the
+// next message, its text last in .jdt. Only such a tail is cut; anything else
+// past the last message (a header another program moved there) stays.
 Step JamPosting::CutBackCrashTail() {
   // A record cut short can only be what a crash left; nothing refers to it.
   if (jdx_size_ % kJamIndexSize != 0) {
@@ -278,13 +278,19 @@ Step JamPosting::CutBackCrashTail() {
   }
   if (!last_header_end_ || jhr_size_ <= *last_header_end_) return std::nullopt;
   const std::uint64_t at = *last_header_end_;
-  if (jhr_size_ - at < kJamMsgHeaderSize) return std::nullopt;
-  JamMsgHeaderImage image{};
-  if (Step failed = Failed(ReadExactly(jhr_, at, image), "Reading", jhr_, kJamUnreadable)) return failed;
-  const JamMsgHeader orphan = DecodeJamMsgHeader(image);
-  const bool whole_tail = at + kJamMsgHeaderSize + orphan.SubfieldLen == jhr_size_;
-  if (!HasJamSignature(image) || !whole_tail || orphan.MessageNumber != base_.BaseMsgNum + records_)
-    return std::nullopt;
+  // Less than a header's fixed part is a header whose write was cut short.
+  const bool torn_short = jhr_size_ - at < kJamMsgHeaderSize;
+  JamMsgHeader orphan;
+  orphan.Offset = static_cast<std::uint32_t>(jdt_size_);  // no text to cut unless the header says so
+  if (!torn_short) {
+    JamMsgHeaderImage image{};
+    if (Step failed = Failed(ReadExactly(jhr_, at, image), "Reading", jhr_, kJamUnreadable)) return failed;
+    orphan = DecodeJamMsgHeader(image);
+    // Whole, or cut short by the crash: either way the file's last bytes.
+    const bool reaches_end = at + kJamMsgHeaderSize + orphan.SubfieldLen >= jhr_size_;
+    if (!HasJamSignature(image) || !reaches_end || orphan.MessageNumber != base_.BaseMsgNum + records_)
+      return std::nullopt;
+  }
   DebugLog(kTexts.cut_message + NumToText(static_cast<std::int32_t>(at)));
   const bool text_is_last = std::uint64_t{orphan.Offset} + orphan.TxtLen == jdt_size_ && orphan.Offset >= last_text_end_;
   if (text_is_last) {

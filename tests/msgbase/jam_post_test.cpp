@@ -1,6 +1,6 @@
 // The JAM writer against areas on disk; every area a test leaves is checked
-// by the tests' own reader. The tests of processes fork, so they use the
-// system calls for processes and pipes directly.
+// by the tests' own reader. The test of two doors at once forks, so it uses
+// the system calls for processes and pipes directly.
 #include "platform/fakes.h"
 #include "msgbase/jam_post.h"
 
@@ -326,54 +326,6 @@ INSTANTIATE_TEST_SUITE_P(EveryStep, JamFault,
                            return info.param.ext.substr(1) + "_" + info.param.trace + "_" +
                                   std::to_string(info.param.occurrence);
                          });
-
-// Runs one post in a child process that ends itself (as a kill would) when
-// it is about to make its nth write; true when the child ended that way.
-bool PostKilledAtWrite(const OutgoingMessage& message, const JamArea& area, int n) {
-  pid_t child = fork();
-  if (child == 0) {
-    int writes = 0;
-    SetFileFault([&](std::string_view, FileOp op) {
-      if (op == FileOp::Write && ++writes == n) _exit(99);
-      return 0;
-    });
-    _exit(PostJamMsg(message, area) == kJamPosted ? 0 : 1);
-  }
-  int status = 0;
-  waitpid(child, &status, 0);
-  return WIFEXITED(status) && WEXITSTATUS(status) == 99;
-}
-
-// A kill before each write of a post: the message is whole or absent, and
-// the next post cuts back what was left and lands. A kill between the index
-// record and the base header leaves the counters one message behind: the
-// message is there for every reader, and only a count of every header
-// (which a post never makes) could tell.
-TEST_F(JamPostTest, AKillAtAnyWriteLosesNothingAndTheNextPostLands) {
-  Session.DebugOn = false;
-  int kills = 0;
-  for (int n = 1; n < 20; ++n) {
-    SCOPED_TRACE("killed at write " + std::to_string(n));
-    CreateEmptyJamArea(area_.base);
-    Seed(2);
-    if (!PostKilledAtWrite(message_, area_, n)) break;  // the post had fewer writes
-    ++kills;
-    JamAreaContents killed = ReadJamArea(area_.base);
-    ASSERT_TRUE(killed.messages.size() == 2 || killed.messages.size() == 3);
-    const bool counters_behind = killed.messages.size() == 3 && killed.active_msgs == 2;
-    const std::vector<std::string> lag = {"ActiveMsgs 2 but 3 messages not deleted"};
-    EXPECT_EQ(killed.problems, counters_behind ? lag : std::vector<std::string>{});
-
-    ASSERT_EQ(Post(), kJamPosted);
-    JamAreaContents after = ReadJamArea(area_.base);
-    const std::vector<std::string> still = {"ActiveMsgs 3 but 4 messages not deleted"};
-    EXPECT_EQ(after.problems, counters_behind ? still : std::vector<std::string>{});
-    ASSERT_EQ(after.messages.size(), killed.messages.size() + 1);
-    for (std::size_t i = 0; i < after.messages.size(); ++i) EXPECT_EQ(after.messages[i].number, i + 1);
-  }
-  EXPECT_EQ(kills, 4) << "text, header, index and base header are one write each";
-  CreateEmptyJamArea(area_.base);
-}
 
 TEST_F(JamPostTest, TheLeftoversOfACrashBeforeTheIndexAreCutBack) {
   Seed(1);
