@@ -190,7 +190,7 @@ std::uint16_t PostToJam(const OutgoingMessage& message) {
 
 void PostAnnouncement() {
   std::string config;
-  IoCheck(ReadWholeFile(kConfigFile, &config));
+  IoCheck(ReadWholeFile(kConfigFile, &config), kConfigFile);
   const BbsEntry& entry = BbsList.Entry(BbsList.Count());
   AnnouncementFields fields{entry.Name,     entry.PhoneNum,  entry.Speed, entry.Software,
                             entry.Location, entry.Sysop,     Session.BbsName, DateString(),

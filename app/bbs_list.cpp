@@ -107,7 +107,7 @@ int ReplaceFile(const std::string& target, const std::string& contents) {
 // The whole list file; a missing or unreadable file ends the door.
 std::string ReadListFile() {
   std::string contents;
-  IoCheck(ReadWholeFile(kBbsListFile, &contents));
+  IoCheck(ReadWholeFile(kBbsListFile, &contents), kBbsListFile);
   return contents;
 }
 
@@ -379,7 +379,7 @@ bool SaveBbsList() {
     }
     saved = reading.entries;
     return ListChangeResult::Write;
-  }));
+  }), kBbsListFile);
   BbsList.entries_ = std::move(saved);
   BbsList.stored_ = BbsList.Count();
   return kept;

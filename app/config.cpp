@@ -3,9 +3,11 @@
 #include <string>
 
 #include "platform/files.h"
+#include "session/debug_log.h"
 #include "session/door_exit.h"
 #include "session/door_session.h"
 #include "session/number_value.h"
+#include "session/text_helpers.h"
 #include "lifecycle/startup.h"
 
 namespace vantrell::inline app {
@@ -62,6 +64,19 @@ void ReadMessageBase(std::string_view value) {
   MsgBasePath = SettingPath(value) + '/';
 }
 
+// Says in the debug log when line 1 turns announcements off or names
+// another board than it reads as, so an empty or garbled file is not silent.
+void LogBoardNumber(const Text& line, const NumberValue& number) {
+  if (number.error_position != 0)
+    DebugLog(("VANTRELL.CFG line 1 is not a board number: |" + line + "|; announcements are off").view());
+  else if (number.value == 0)
+    DebugLog("VANTRELL.CFG line 1: board 0, announcements are off");
+  else if (number.value != BoardNumber)
+    DebugLog(("VANTRELL.CFG line 1: board " + NumToText(number.value) + " is outside 0 to 255; board " +
+              NumToText(BoardNumber) + " is used")
+                 .view());
+}
+
 }  // namespace
 
 MessageBaseSetting MsgBase;
@@ -70,12 +85,14 @@ MessageBaseSetting MsgBase;
 // first three lines of VANTRELL.CFG.
 void ReadConfig() {
   std::string contents;
-  IoCheck(ReadWholeFile(kConfigFile, &contents));
+  IoCheck(ReadWholeFile(kConfigFile, &contents), kConfigFile);
   std::size_t position = 0;
   Text board = NextValue(contents, &position);
   Text exit_path = NextValue(contents, &position);
   Text message_base = NextValue(contents, &position);
-  BoardNumber = static_cast<std::uint8_t>(ParseNumber(board.view(), 32).value & 0xFF);
+  NumberValue number = ParseNumber(board.view(), 32);
+  BoardNumber = static_cast<std::uint8_t>(number.value & 0xFF);
+  LogBoardNumber(board, number);
   Session.ExitPath = SettingPath(exit_path.view());
   ReadMessageBase(message_base.view());
 }

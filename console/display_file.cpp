@@ -317,11 +317,11 @@ void ReadExitInfo() {
   Text name = InDirectory(Session.ExitPath, "exitinfo.bbs");
   if (!FileExists(name)) EndDoor(kNoExitInfoExit);
   File file;
-  IoCheck(file.Open(name, File::Mode::ReadWrite));
+  IoCheck(file.Open(name, File::Mode::ReadWrite), name);
   std::size_t got = 0;
-  IoCheck(file.ReadAt(0, Session.ExitInfoRecord.data(), Session.ExitInfoRecord.size(), &got));
-  if (got < Session.ExitInfoRecord.size()) RunError(100);
-  IoCheck(file.Close());
+  IoCheck(file.ReadAt(0, Session.ExitInfoRecord.data(), Session.ExitInfoRecord.size(), &got), name);
+  if (got < Session.ExitInfoRecord.size()) FileError(100, name);
+  IoCheck(file.Close(), name);
 }
 
 // The status rows drawn again while they are on.
@@ -348,7 +348,7 @@ void ShowFile(std::string_view Name, std::string_view Directory) {
   bool at_end = false;
   while (!at_end) {
     std::size_t got = 0;
-    IoCheck(file.ReadAt(offset, buffer, sizeof buffer, &got));
+    IoCheck(file.ReadAt(offset, buffer, sizeof buffer, &got), name);
     offset += got;
     if (got == 0) break;
     for (std::size_t k = 0; k < got && !at_end; ++k) {
@@ -372,7 +372,7 @@ void ShowFile(std::string_view Name, std::string_view Directory) {
     if (line.back() == '\r') line.pop_back();
     ShowLine(line, true);
   }
-  IoCheck(file.Close());
+  IoCheck(file.Close(), name);
   RedrawStatusLine();
 }
 

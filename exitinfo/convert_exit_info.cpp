@@ -68,7 +68,7 @@ void ReadHostRecord(const Text& path, File::Mode mode, ExitInfoRecord& record) {
     file.Close();
     Fail(ErrorText(error, " Trying To Read ", path.view()));
   }
-  IoCheck(file.Close());
+  IoCheck(file.Close(), path.view());
 }
 
 // Opens the file that will replace EXITINFO.BBS; a failure logs the error
@@ -85,7 +85,8 @@ File CreateReplacement(std::string_view failure_words, std::string_view failure_
 // the error's number.
 void ReplaceExitInfo(File& file, const ExitInfoRecord& record) {
   IoCheck(CommitReplacement(file, ExitFile(kReplacementName).view(), ExitFile(kExitInfoName).view(),
-                            record.Bytes().data(), record.Size()));
+                            record.Bytes().data(), record.Size()),
+          ExitFile(kExitInfoName).view());
 }
 
 // Saves the host's record in its backup and puts an RA 2.00 record in place.
@@ -100,8 +101,8 @@ void ConvertToRA200(const LayoutInfo& info) {
   File copy;
   if (int error = copy.Open(backup.view(), File::Mode::Create))
     Fail(ErrorText(error, info.create_verb, backup.view(), "  (Temp File)"));
-  IoCheck(copy.WriteAt(0, host.Bytes().data(), host.Size()));
-  IoCheck(copy.Close());
+  IoCheck(copy.WriteAt(0, host.Bytes().data(), host.Size()), backup.view());
+  IoCheck(copy.Close(), backup.view());
 
   // The old file goes when the new one is renamed over it.
   ExitInfoLog("Deleting " + exit_info);
@@ -127,8 +128,8 @@ void ConvertBack(const LayoutInfo& info) {
     Fail(ErrorText(error, " Trying To Open ", exit_info.view(), "  (RA 2.00)"));
   ExitInfoLog("Reading");
   ExitInfoRecord ra200(ExitInfoLayout::RA200);
-  IoCheck(ReadRecord(file, ra200));
-  IoCheck(file.Close());
+  IoCheck(ReadRecord(file, ra200), exit_info.view());
+  IoCheck(file.Close(), exit_info.view());
 
   // The RA 2.00 file goes when the host's layout is renamed over it.
   ExitInfoLog("Deleting " + exit_info);

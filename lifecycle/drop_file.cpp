@@ -324,7 +324,7 @@ void GetDorinfo(std::string_view path) {
   }
 
   std::string contents;
-  IoCheck(ReadWholeFile(name.view(), &contents));
+  IoCheck(ReadWholeFile(name.view(), &contents), name.view());
   DropFileLines lines(contents);
   if (kind == Kind::ByContent) kind = LooksLikeDoor32(lines) ? Kind::Door32 : Kind::DoorSys;
   Text door32_line;

@@ -10,6 +10,7 @@
 
 #include "session/debug_log.h"
 #include "session/invariant.h"
+#include "session/text_helpers.h"
 
 namespace vantrell::inline session {
 
@@ -70,6 +71,14 @@ void EndDoor(std::uint8_t code) { throw DoorEnding{code}; }
 
 void RunError(std::uint16_t number, std::source_location where) {
   throw RunTimeFailure{number, CodeLocation(where)};
+}
+
+void FileError(std::uint16_t number, std::string_view file, std::source_location where) {
+  std::uint32_t location = CodeLocation(where);
+  DebugLog(("Error : " + NumToText(number) + " (" + HexWord(static_cast<std::uint16_t>(location >> 16)) + ":" +
+            HexWord(static_cast<std::uint16_t>(location & 0xFFFF)) + ") on " + file)
+               .view());
+  throw RunTimeFailure{number, location};
 }
 
 std::uint32_t CodeLocation(const std::source_location& where) {

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <source_location>
+#include <string_view>
 
 namespace vantrell::inline session {
 
@@ -22,6 +23,10 @@ struct RunTimeFailure {
 [[noreturn]] void EndDoor(std::uint8_t code);
 [[noreturn]] void RunError(std::uint16_t number,
                            std::source_location where = std::source_location::current());
+// RunError for a failure on a file: the debug log names the file beside the
+// number and location that the error log shows.
+[[noreturn]] void FileError(std::uint16_t number, std::string_view file,
+                            std::source_location where = std::source_location::current());
 
 // A stable 32-bit value for a call site (shown as segment:offset in the logs).
 std::uint32_t CodeLocation(const std::source_location& where);
@@ -45,6 +50,11 @@ int RunDoorProgram(void (*program)());
 // Ends the door with run-time error dos_error unless it is 0.
 inline void IoCheck(int dos_error, std::source_location where = std::source_location::current()) {
   if (dos_error != 0) RunError(static_cast<std::uint16_t>(dos_error), where);
+}
+// The same for an operation on the file named.
+inline void IoCheck(int dos_error, std::string_view file,
+                    std::source_location where = std::source_location::current()) {
+  if (dos_error != 0) FileError(static_cast<std::uint16_t>(dos_error), file, where);
 }
 
 }  // namespace vantrell::session

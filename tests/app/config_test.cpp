@@ -44,6 +44,30 @@ TEST_F(ConfigTest, TheThreeSettingLines) {
   }
 }
 
+TEST_F(ConfigTest, TheDebugLogSaysWhenLineOneTurnsAnnouncementsOff) {
+  struct Case {
+    std::string file;
+    const char* line;  // the debug log's line, "" for none
+  };
+  const Case cases[] = {
+      {Lines({"1;", "a;", "m;"}), ""},
+      {Lines({"0;", "a;", "m;"}), "VANTRELL.CFG line 1: board 0, announcements are off"},
+      {Lines({"5 ;", "a;", "m;"}), "VANTRELL.CFG line 1 is not a board number: |5 |; announcements are off"},
+      {"", "VANTRELL.CFG line 1 is not a board number: ||; announcements are off"},
+      {"\x01\xff\x7f;garbage", "VANTRELL.CFG line 1 is not a board number: |\x01\xff\x7f|; announcements are off"},
+      {Lines({"261;", "a;", "m;"}), "VANTRELL.CFG line 1: board 261 is outside 0 to 255; board 5 is used"},
+  };
+  Session.DebugOn = true;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::PrintToString(c.file));
+    std::filesystem::remove(dir_ / "DEBUG001.MXD");
+    WriteFile("VANTRELL.CFG", c.file);
+    ReadConfig();
+    std::string expected = *c.line ? " % MM-DD-YY  HH:MM:SS.hh   " + std::string(c.line) + "\r\n" : "";
+    EXPECT_EQ(Exists("DEBUG001.MXD") ? MaskTimes(ReadFile("DEBUG001.MXD")) : "", expected);
+  }
+}
+
 TEST_F(ConfigTest, TheDropFileDirectoryKeepsItsFirst79Characters) {
   WriteFile("vantrell.cfg", Lines({"1;", std::string(100, 'd') + ";", std::string(300, 'm') + ";"}));
   ReadConfig();
@@ -51,11 +75,16 @@ TEST_F(ConfigTest, TheDropFileDirectoryKeepsItsFirst79Characters) {
   EXPECT_EQ(MsgBasePath.size(), 255u);
 }
 
-TEST_F(ConfigTest, AMissingOrUnreadableFileIsARunTimeError) {
+TEST_F(ConfigTest, AMissingOrUnreadableFileIsARunTimeErrorThatNamesTheFile) {
+  Session.DebugOn = true;
   EXPECT_EQ(EndingOf(ReadConfig), "run-time error 2");
   WriteFile("VANTRELL.CFG", Lines({"1;", "a;", "b;"}));
   SetFileFault([](std::string_view, FileOp op) { return op == FileOp::Read ? 100 : 0; });
   EXPECT_EQ(EndingOf(ReadConfig), "run-time error 100");
+  SetFileFault({});
+  std::regex lines(" % MM-DD-YY  HH:MM:SS.hh   Error : 2 \\([0-9A-F]{4}:[0-9A-F]{4}\\) on VANTRELL.CFG\r\n"
+                   " % MM-DD-YY  HH:MM:SS.hh   Error : 100 \\([0-9A-F]{4}:[0-9A-F]{4}\\) on VANTRELL.CFG\r\n");
+  EXPECT_TRUE(std::regex_match(MaskTimes(ReadFile("DEBUG001.MXD")), lines)) << ReadFile("DEBUG001.MXD");
 }
 
 TEST_F(ConfigTest, LineThreeNamesAJamAreaByItsBasePath) {
