@@ -4,6 +4,7 @@
 #pragma once
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <cstdlib>
 #include <filesystem>
@@ -33,9 +34,11 @@ class KitTest : public ::testing::Test {
 
   void SetUp() override {
     const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-    // A short name: HomeDir holds at most 67 characters.
+    // A short name: HomeDir holds at most 67 characters. The process id keeps
+    // two runs of the same test (two build trees on one machine) apart.
     std::size_t name_hash = std::hash<std::string>{}(std::string(info->test_suite_name()) + "." + info->name());
-    dir_ = std::filesystem::temp_directory_path() / ("vk-" + std::to_string(name_hash % 1000000007));
+    dir_ = std::filesystem::temp_directory_path() /
+           ("vk-" + std::to_string(name_hash % 1000000007) + "-" + std::to_string(getpid()));
     std::filesystem::remove_all(dir_);
     std::filesystem::create_directories(dir_);
     previous_dir_ = std::filesystem::current_path();
