@@ -223,8 +223,8 @@ std::vector<BbsEntry> ReadLines(std::string_view contents, std::size_t limit, bo
     while (!line.empty() && (line.back() == '\n' || line.back() == '\r')) line.remove_suffix(1);
     const bool at_end_mark = line.starts_with(kCtrlZ);
     start = next;
-    if (stopped.empty() && at_end_mark) stopped = "the door stops reading at the Ctrl-Z that begins line " +
-                                                  std::to_string(number);
+    if (stopped.empty() && at_end_mark)
+      stopped = "the door stops reading at the Ctrl-Z that begins line " + std::to_string(number);
     if (stopped.empty() && !line.empty() && entries.size() >= limit) {
       *truncated = true;
       stopped = "the door keeps " + std::to_string(limit) + " entries and stops before line " + std::to_string(number);

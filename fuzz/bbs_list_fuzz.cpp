@@ -28,6 +28,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   RunReader([] { LoadBbsList(); });
   std::vector<BbsEntry> loaded = BbsList.Entries();
   if (Reread(loaded) != loaded) std::abort();
+  // The reading with every line and its faults loads what the door loads.
+  const std::string_view contents = AsText(FuzzInput(data, size));
+  ListReading reading = ReadBbsListLines(contents, BbsTable::kMaxEntries);
+  if (reading.entries != loaded) std::abort();
 
   // One new entry saved: the file then holds what was loaded and the new one.
   if (BbsList.AddSlot()) {

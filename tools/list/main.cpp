@@ -23,7 +23,7 @@ constexpr Subcommand kSubcommands[] = {
     {"edit", EditCommand, "change fields of an entry, checked as the door's form checks them"},
     {"dedupe", DedupeCommand, "remove the later entry of each probable duplicate"},
     {"export", ExportCommand, "write the list as CSV, JSON or an HTML page"},
-    //{"import", ImportCommand, "add entries from CSV or JSON, each checked as the form checks it"},
+    {"import", ImportCommand, "add entries from CSV or JSON, each checked as the form checks it"},
 };
 
 // The overview of every subcommand.

@@ -1,11 +1,8 @@
 // repair: the list rewritten in the form the door writes, holding exactly
 // what the door loads from it, with the old file kept beside it.
-#include <chrono>
-#include <ctime>
 #include <ostream>
 
 #include "platform/files.h"
-#include "session/file_replacement.h"
 #include "tools/list/commands.h"
 #include "tools/list/cp437_text.h"
 
@@ -38,32 +35,6 @@ std::string Difference(const std::string& path, const ListReading& reading) {
   }
   if (diff.empty()) return diff;
   return "--- " + path + "\n+++ " + path + " (repaired)\n" + diff;
-}
-
-// A name beside the list for its backup, dated to the second, that no file
-// holds yet.
-std::string BackupName(const std::string& path) {
-  const std::time_t now = std::chrono::system_clock::to_time_t(std::chrono::system_clock::now());
-  std::tm local{};
-  localtime_r(&now, &local);
-  char stamp[32];
-  std::strftime(stamp, sizeof stamp, "%Y%m%d-%H%M%S", &local);
-  std::string name = path + "." + stamp;
-  for (int n = 2; SizeOfFile(name) >= 0 || IsDirectory(name); ++n) name = path + "." + stamp + "-" + std::to_string(n);
-  return name;
-}
-
-// Writes the backup whole (through a file beside it and a rename), or
-// throws.
-void WriteBackup(const std::string& name, const std::string& contents) {
-  const std::string temporary = name + ".new";
-  File file;
-  int error = file.Open(temporary, File::Mode::Create);
-  if (error == 0) error = CommitReplacement(file, temporary, name, contents.data(), contents.size());
-  if (error != 0) {
-    RemoveFile(temporary);
-    throw ToolFailure{"cannot write the backup " + name + " (error " + std::to_string(error) + "); the list is unchanged"};
-  }
 }
 
 const std::vector<OptionSpec> kOptions = {

@@ -3,10 +3,13 @@
 #include <getopt.h>
 
 #include <charconv>
+#include <chrono>
+#include <ctime>
 #include <ostream>
 
 #include "app/entry_rules.h"
 #include "platform/files.h"
+#include "session/file_replacement.h"
 #include "tools/list/cp437_text.h"
 
 namespace vantrell::inline tools_list {
@@ -38,6 +41,29 @@ std::string DosErrorText(int error) {
 std::string_view Letter(bool attribute) { return attribute ? "Y" : "N"; }
 
 }  // namespace
+
+std::string BackupName(const std::string& path) {
+  const std::time_t now = std::chrono::system_clock::to_time_t(std::chrono::system_clock::now());
+  std::tm local{};
+  localtime_r(&now, &local);
+  char stamp[32];
+  std::strftime(stamp, sizeof stamp, "%Y%m%d-%H%M%S", &local);
+  std::string name = path + "." + stamp;
+  for (int n = 2; SizeOfFile(name) >= 0 || IsDirectory(name); ++n) name = path + "." + stamp + "-" + std::to_string(n);
+  return name;
+}
+
+void WriteBackup(const std::string& name, const std::string& contents) {
+  const std::string temporary = name + ".new";
+  File file;
+  int error = file.Open(temporary, File::Mode::Create);
+  if (error == 0) error = CommitReplacement(file, temporary, name, contents.data(), contents.size());
+  if (error != 0) {
+    RemoveFile(temporary);
+    throw ToolFailure{"cannot write the backup " + name + " (error " + std::to_string(error) +
+                      "); the list is unchanged"};
+  }
+}
 
 std::optional<std::string> CommandLine::Value(std::string_view name) const {
   auto found = options.find(name);

@@ -82,6 +82,11 @@ int EntryNumber(std::string_view text, std::size_t count);
 // Failures throw ToolFailure.
 void ChangeList(const std::string& path, const std::function<void(std::vector<BbsEntry>& entries)>& change);
 
+// A name beside the list for its backup, dated to the second, that no file
+// holds yet; and the backup written whole, or ToolFailure.
+std::string BackupName(const std::string& path);
+void WriteBackup(const std::string& name, const std::string& contents);
+
 // Writes a whole output file through a file beside it and a rename, or
 // throws ToolFailure.
 void WriteWholeOutput(const std::string& path, const std::string& text);
