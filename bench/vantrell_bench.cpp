@@ -6,6 +6,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <array>
 #include <atomic>
 #include <chrono>
 #include <cstdio>
@@ -16,12 +17,15 @@
 #include <thread>
 
 #include "console/comm_port.h"
+#include "console/console_lifecycle.h"
 #include "console/console_state.h"
 #include "console/door_output.h"
 #include "console/key_input.h"
+#include "console/spy_screen.h"
 #include "console/status_line.h"
 #include "platform/connection.h"
 #include "platform/fakes.h"
+#include "platform/spy_socket.h"
 #include "session/door_session.h"
 
 using namespace vantrell;
@@ -45,6 +49,10 @@ namespace {
 CallCounts calls;
 std::atomic<int> counted_fd{-1};
 std::atomic<long> idle_passes{0};
+// The door's end of a viewer's spy socket, and the sends made on it.
+std::atomic<int> viewer_fd_at_door{-1};
+std::atomic<long> viewer_sends{0};
+std::atomic<long> viewer_bytes{0};
 }  // namespace
 
 extern "C" {
@@ -64,6 +72,10 @@ ssize_t __wrap_write(int fd, const void* data, size_t size) {
 
 ssize_t __wrap_send(int fd, const void* data, size_t size, int flags) {
   ssize_t result = __real_send(fd, data, size, flags);
+  if (fd == viewer_fd_at_door) {
+    ++viewer_sends;
+    if (result > 0) viewer_bytes += result;
+  }
   if (fd == counted_fd) {
     ++calls.writes;
     if (result > 0) calls.bytes_written += result;
@@ -158,13 +170,59 @@ std::string Format(const char* format, double a, double b = 0) {
   return text;
 }
 
+// A spy socket of the door's own in a scratch directory, and optionally one
+// viewer on it that reads everything as fast as it comes.
+struct SpyNodeOnDisk {
+  std::string dir;
+  int viewer = -1;
+  std::atomic<bool> draining{false};
+  std::thread drainer;
+
+  explicit SpyNodeOnDisk(bool with_viewer) {
+    char pattern[] = "/tmp/vantrell-bench-spy-XXXXXX";
+    if (mkdtemp(pattern) == nullptr) std::abort();
+    dir = std::string(pattern) + "/spy";
+    SpyOpening result;
+    std::string error;
+    UseSpyListener(ListenForViewers(dir, "1", &result, &error));
+    if (!SpyOn()) {
+      std::fprintf(stderr, "cannot listen for viewers: %s\n", error.c_str());
+      std::exit(1);
+    }
+    if (!with_viewer) return;
+    viewer = ConnectToSpy(dir, "1", &error);
+    if (viewer < 0) std::abort();
+    PumpViewers();  // the door takes the viewer
+    draining = true;
+    drainer = std::thread([this] {
+      char buffer[65536];
+      while (draining) {
+        pollfd polled{viewer, POLLIN, 0};
+        if (__real_poll(&polled, 1, 50) > 0 && __real_read(viewer, buffer, sizeof buffer) <= 0) break;
+      }
+    });
+  }
+
+  ~SpyNodeOnDisk() {
+    draining = false;
+    if (drainer.joinable()) drainer.join();
+    StopSpy();
+    if (viewer >= 0) close(viewer);
+    std::string root = dir.substr(0, dir.rfind('/'));
+    rmdir(dir.c_str());
+    rmdir(root.c_str());
+  }
+};
+
 // The idle door at a key prompt: the caller types one key after the wait.
 // With a local screen (a terminal in memory) the wait steps every five
 // seconds to redraw the status rows; without one it sleeps to each minute.
-void IdleAtKeyPrompt(int seconds, bool screen) {
+void IdleAtKeyPrompt(int seconds, bool screen, bool spy = false) {
   FreshSession();
   SocketCaller caller;
   if (screen) UseLocalTerminal(std::make_unique<FakeTerminal>());
+  std::unique_ptr<SpyNodeOnDisk> node;
+  if (spy) node = std::make_unique<SpyNodeOnDisk>(false);
   WatchTick();  // the first tick's minute and step, before the measurement
   Console.IdleHook = [] { ++idle_passes; };
   idle_passes = 0;
@@ -183,7 +241,10 @@ void IdleAtKeyPrompt(int seconds, bool screen) {
   UseLocalTerminal(nullptr);
   // The first pass is the wait's start; each further one is a wake-up.
   double wake_ups = static_cast<double>(std::max(0L, idle_passes.load() - 1)) * 60.0 / wall;
-  if (screen) {
+  if (spy) {
+    Row("  the same with spy on and no viewer: wake-ups", Format("%.1f (%.2f ms processor time)", wake_ups,
+        cpu * 60.0 / wall), "as without spy: 1");
+  } else if (screen) {
     Row("Idle at a key prompt: processor time per minute", Format("%.2f ms (%.0f s waited)", cpu * 60.0 / wall, wall),
         "under 5 ms per minute");
     Row("Idle at a key prompt: wake-ups per minute", Format("%.1f (%.0f port calls)", wake_ups,
@@ -256,6 +317,51 @@ void ThousandWrites() {
       1000.0 * 55 / 1024), "no call per character");
 }
 
+// Change sets of a session (a few rows written, the status rows redrawn)
+// drawn out as the key wait does before it blocks: with no spy, with spy on
+// and one viewer. Each viewer should get one write per change set.
+void ViewerChangeSets() {
+  constexpr int kChangeSets = 200;
+  double cpu_ms[2] = {0, 0};
+  long sends = 0, bytes = 0;
+  for (int with_viewer = 0; with_viewer < 2; ++with_viewer) {
+    FreshSession();
+    SocketCaller caller;
+    caller.Drain();
+    std::unique_ptr<SpyNodeOnDisk> node;
+    if (with_viewer) node = std::make_unique<SpyNodeOnDisk>(true);
+    WatchTick();
+    ConsoleBeforeBlock();  // the viewer's whole first picture, not counted
+    viewer_fd_at_door = -1;
+    if (with_viewer) {
+      // The door's end of the viewer: the descriptor the key wait polls.
+      std::array<int, 1 + kMaxViewers> descriptors;
+      descriptors.fill(-1);
+      SpyDescriptors(descriptors);
+      viewer_fd_at_door = descriptors[1];
+    }
+    viewer_sends = 0;
+    viewer_bytes = 0;
+    double cpu_before = CpuMs();
+    for (int set = 0; set < kChangeSets; ++set) {
+      for (int line = 0; line < 4; ++line)
+        DoorWriteLn(0, static_cast<std::uint8_t>(1 + (set + line) % 15), 0, "Change set " + std::to_string(set) +
+                                                                                 ", line " + std::to_string(line));
+      DrawStatusLine();
+      ConsoleBeforeBlock();
+    }
+    cpu_ms[with_viewer] = CpuMs() - cpu_before;
+    sends = viewer_sends;
+    bytes = viewer_bytes;
+    viewer_fd_at_door = -1;
+  }
+  Row("One viewer on the spy socket: writes per change set", Format("%.2f (%.0f bytes each)",
+      static_cast<double>(sends) / kChangeSets, sends > 0 ? static_cast<double>(bytes) / static_cast<double>(sends) : 0),
+      "one per change set");
+  Row("  processor time per change set: no spy, one viewer", Format("%.3f ms, %.3f ms", cpu_ms[0] / kChangeSets,
+      cpu_ms[1] / kChangeSets), "the viewer's diff only");
+}
+
 }  // namespace
 
 int main() {
@@ -270,5 +376,9 @@ int main() {
   IdleAtKeyPrompt(idle_seconds, true);
   std::fflush(stdout);
   IdleAtKeyPrompt(idle_seconds, false);
+  std::fflush(stdout);
+  ViewerChangeSets();
+  std::fflush(stdout);
+  IdleAtKeyPrompt(idle_seconds, false, true);
   return 0;
 }

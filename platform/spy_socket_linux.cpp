@@ -127,6 +127,7 @@ class SocketSpyListener : public SpyListener {
   }
 
   std::unique_ptr<ViewerLink> Accept() override {
+    resting_ = false;
     for (;;) {
       int fd = accept4(fd_, nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK);
       if (fd < 0) {
@@ -134,6 +135,10 @@ class SocketSpyListener : public SpyListener {
         // ECONNABORTED and the like: that viewer is gone, others may wait.
         if (errno == EAGAIN || errno == EWOULDBLOCK) return nullptr;
         if (errno == ECONNABORTED || errno == EPROTO) continue;
+        // Out of descriptors or memory: the viewer stays queued and the
+        // socket stays readable, so it is left out of the waits until the
+        // next try, or the key wait would spin on it.
+        resting_ = true;
         return nullptr;
       }
       if (PeerMayWatch(fd)) return std::make_unique<SocketViewerLink>(fd);
@@ -141,7 +146,7 @@ class SocketSpyListener : public SpyListener {
     }
   }
 
-  int Descriptor() const override { return fd_; }
+  int Descriptor() const override { return resting_ ? -1 : fd_; }
 
   void PublishStatus(std::string_view text) override {
     std::string temporary = status_path_ + ".new";
@@ -173,6 +178,7 @@ class SocketSpyListener : public SpyListener {
   }
 
   int fd_;
+  bool resting_ = false;  // the last accept failed for want of resources
   std::string socket_path_;
   std::string status_path_;
   dev_t socket_device_;

@@ -3,6 +3,7 @@
 // and the file mode keeping other users out.
 #include "platform/spy_socket.h"
 
+#include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
@@ -156,6 +157,32 @@ TEST_F(SpySocketTest, AViewerTalksBothWaysWithoutTheDoorEverWaiting) {
 
   EXPECT_LT(ConnectToSpy(dir_, "5", &error), 0);
   EXPECT_NE(error.find("not running"), std::string::npos) << error;
+}
+
+// Out of descriptors, a waiting viewer cannot be taken; the listener then
+// leaves the waits, since its socket stays readable and would make them spin.
+TEST_F(SpySocketTest, AViewerThatCannotBeTakenDoesNotKeepTheWaitAwake) {
+  SpyOpening result;
+  std::string error;
+  auto listener = Listen("6", &result, &error);
+  ASSERT_NE(listener, nullptr) << error;
+  int viewer = ConnectToSpy(dir_, "6", &error);
+  ASSERT_GE(viewer, 0) << error;
+  rlimit saved{};
+  ASSERT_EQ(getrlimit(RLIMIT_NOFILE, &saved), 0);
+  int highest = dup(0);  // the lowest free descriptor: all below are taken
+  close(highest);
+  rlimit tight = saved;
+  tight.rlim_cur = static_cast<rlim_t>(highest);
+  ASSERT_EQ(setrlimit(RLIMIT_NOFILE, &tight), 0);
+  std::unique_ptr<ViewerLink> taken = listener->Accept();
+  int resting = listener->Descriptor();
+  ASSERT_EQ(setrlimit(RLIMIT_NOFILE, &saved), 0);
+  EXPECT_EQ(taken, nullptr);
+  EXPECT_EQ(resting, -1);
+  EXPECT_NE(listener->Accept(), nullptr);
+  EXPECT_GE(listener->Descriptor(), 0);
+  close(viewer);
 }
 
 TEST_F(SpySocketTest, ListsNodesWithTheirStatusAndTellsStaleOnes) {
