@@ -81,6 +81,8 @@ std::vector<std::string> DoorEnvironment(const std::vector<std::pair<std::string
 }  // namespace
 
 std::string DoorBinary() { return VANTRELL_BINARY; }
+
+int InheritedSocketDescriptor() { return kInheritedSocket; }
 std::string ExampleDirectory() { return std::string(VANTRELL_SOURCE_DIR) + "/example"; }
 
 NodeDirectory::NodeDirectory() {
@@ -165,12 +167,13 @@ DoorProcess::DoorProcess(const NodeDirectory& node, const DoorOptions& options) 
     screen_fd_ = master;
     screen = slave;
   }
-  std::vector<std::pair<std::string, std::string>> settings = {
-      {"MX_COMM", options.comm_setting.value_or(comm)}, {"MX_SCREEN", screen}, {"MX_HOME", node.path()}};
+  std::vector<std::pair<std::string, std::string>> settings = {{"MX_SCREEN", screen}, {"MX_HOME", node.path()}};
+  if (!options.comm_as_option) settings.emplace_back("MX_COMM", options.comm_setting.value_or(comm));
   settings.insert(settings.end(), options.environment.begin(), options.environment.end());
   std::vector<std::string> env = DoorEnvironment(settings);
   std::vector<std::string> args = {options.program.empty() ? DoorBinary() : options.program};
   args.insert(args.end(), options.arguments.begin(), options.arguments.end());
+  if (options.comm_as_option) args.insert(args.end(), {"--comm", options.comm_setting.value_or(comm)});
   std::vector<char*> argv, envp;
   for (auto& a : args) argv.push_back(a.data());
   argv.push_back(nullptr);

@@ -36,6 +36,8 @@ using namespace std::chrono_literals;
 
 // The door's build and the sample files it ships with.
 std::string DoorBinary();
+// The descriptor a CallerLine::Socket door inherits the caller's socket as.
+int InheritedSocketDescriptor();
 std::string ExampleDirectory();
 
 // A node directory in a fresh temporary directory, removed at the end. The
@@ -91,6 +93,9 @@ struct DoorOptions {
   std::vector<std::pair<std::string, std::string>> environment;
   // Replaces MX_COMM when set (for settings the door must refuse).
   std::optional<std::string> comm_setting;
+  // The line is named by --comm after the arguments instead of MX_COMM, as a
+  // host's door set-up writes it.
+  bool comm_as_option = false;
   // Another copy of the door's program file to start instead of the build's.
   std::string program;
   // The user and group the door runs as (the test must be root to give them).
