@@ -19,6 +19,9 @@ constexpr std::string_view kExitInfoName = "EXITINFO.BBS";
 // Written beside EXITINFO.BBS and renamed over it, so the host never finds
 // the file missing or half written.
 constexpr std::string_view kReplacementName = "EXITINFO.TMP";
+// The backup is written whole under this name and then renamed to its own,
+// so a full disk leaves no partial backup.
+constexpr std::string_view kBackupTemporary = "EXITINFO.$$$";
 constexpr int kReadPastEnd = 100;
 
 // The layout this run converted to RA 2.00; the only one converted back.
@@ -89,6 +92,16 @@ void ReplaceExitInfo(File& file, const ExitInfoRecord& record) {
           ExitFile(kExitInfoName).view());
 }
 
+// Removes the backup when the conversion ends the door before EXITINFO.BBS
+// was replaced.
+struct BackupUntilConverted {
+  Text backup;
+  bool converted = false;
+  ~BackupUntilConverted() {
+    if (!converted) RemoveFile(backup.view());
+  }
+};
+
 // Saves the host's record in its backup and puts an RA 2.00 record in place.
 void ConvertToRA200(const LayoutInfo& info) {
   Text exit_info = ExitFile(kExitInfoName);
@@ -98,11 +111,15 @@ void ConvertToRA200(const LayoutInfo& info) {
   ReadHostRecord(exit_info, File::Mode::ReadWrite, host);
 
   ExitInfoLog("Creating " + backup + " (BackUp)");
+  Text temporary = ExitFile(kBackupTemporary);
   File copy;
-  if (int error = copy.Open(backup.view(), File::Mode::Create))
+  if (int error = copy.Open(temporary.view(), File::Mode::Create))
     Fail(ErrorText(error, info.create_verb, backup.view(), "  (Temp File)"));
-  IoCheck(copy.WriteAt(0, host.Bytes().data(), host.Size()), backup.view());
-  IoCheck(copy.Close(), backup.view());
+  IoCheck(CommitReplacement(copy, temporary.view(), backup.view(), host.Bytes().data(), host.Size()),
+          backup.view());
+  // From here a failure ends the door with EXITINFO.BBS as the host wrote
+  // it; the backup goes with it, so nothing of the conversion is left.
+  BackupUntilConverted backup_guard{backup};
 
   // The old file goes when the new one is renamed over it.
   ExitInfoLog("Deleting " + exit_info);
@@ -111,6 +128,7 @@ void ConvertToRA200(const LayoutInfo& info) {
   ExitInfoLog("Creating " + exit_info);
   File replacement = CreateReplacement(info.create_verb, "  (RA 2.00)");
   ReplaceExitInfo(replacement, ra200);
+  backup_guard.converted = true;
   ExitInfoLog("Finished");
 }
 

@@ -11,6 +11,7 @@
 
 #include "platform/files.h"
 #include "session/door_exit.h"
+#include "tests/support/kill_points.h"
 
 using namespace vantrell;
 
@@ -221,6 +222,50 @@ TEST_F(BbsListTest, SaveRewritesCanonicallyAndKeepsWhatOthersSaved) {
   EXPECT_EQ(BbsList.StoredCount(), 3);
   EXPECT_TRUE(fs::exists("VANTRELL.LCK"));
   EXPECT_FALSE(fs::exists("VANTRELL.$$$"));
+}
+
+// A save killed at each of its changes, a torn write included: the list is
+// the old file or the new one, a VANTRELL.$$$ left behind is replaced by the
+// next save, and that save keeps every entry saved before it.
+TEST_F(BbsListTest, ASaveKilledAtAnyMomentLeavesTheOldListOrTheNew) {
+  const std::string old_list = SampleLine("One") + SampleLine("Two");
+  for (bool torn : {false, true}) {
+    SCOPED_TRACE(torn ? "torn" : "whole");
+    int old_seen = 0, new_seen = 0;
+    auto prepare = [&] {
+      Write("VANTRELL.DAT", old_list);
+      BbsList.Clear();
+      LoadBbsList();
+      ASSERT_TRUE(BbsList.AddSlot());
+      BbsList.Entry(BbsList.Count()) = Sample("Killed");
+    };
+    prepare();
+    std::uint64_t points = ForEveryKillPoint(
+        [] { SaveBbsList(); },
+        [&](std::uint64_t n) {
+          SCOPED_TRACE("killed at change " + std::to_string(n));
+          const std::string killed = Read("VANTRELL.DAT");
+          if (killed == old_list) ++old_seen;
+          if (killed == old_list + SampleLine("Killed")) ++new_seen;
+          EXPECT_TRUE(killed == old_list || killed == old_list + SampleLine("Killed")) << killed;
+
+          // The next node's save, from the list as it loaded it.
+          BbsList.Clear();
+          LoadBbsList();
+          const std::string loaded = Read("VANTRELL.DAT");
+          ASSERT_TRUE(BbsList.AddSlot());
+          BbsList.Entry(BbsList.Count()) = Sample("Next");
+          EXPECT_TRUE(SaveBbsList());
+          EXPECT_EQ(Read("VANTRELL.DAT"), loaded + SampleLine("Next"));
+          EXPECT_FALSE(fs::exists("VANTRELL.$$$"));
+          prepare();
+        },
+        torn);
+    // The new file's data, its sync, the rename and the directory's sync.
+    EXPECT_EQ(points, 4u);
+    EXPECT_EQ(old_seen, 3) << "until the rename the old list stays";
+    EXPECT_EQ(new_seen, 1);
+  }
 }
 
 TEST_F(BbsListTest, AFailedSaveLeavesThePreviousFileWhole) {

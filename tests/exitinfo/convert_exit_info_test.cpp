@@ -522,8 +522,11 @@ TEST_F(ConvertExitInfoTest, FailuresAtStart) {
   const Case cases[] = {
       {Host::QBBS276, "EXITINFO.BBS", FileOp::Open, 5, kExit5, " Trying To Open %EXITINFO.BBS"},
       {Host::QBBS276, "EXITINFO.BBS", FileOp::Read, 100, kExit5, " Trying To Read %EXITINFO.BBS"},
-      {Host::RA110, "EXITINFO.110", FileOp::Open, 5, kExit5, " Trying To Create %EXITINFO.110  (Temp File)"},
-      {Host::QBBS280, "EXITINFO.280", FileOp::Open, 5, kExit5, " Trying To Open %EXITINFO.280  (Temp File)"},
+      {Host::RA110, "EXITINFO.$$$", FileOp::Open, 5, kExit5, " Trying To Create %EXITINFO.110  (Temp File)"},
+      {Host::QBBS280, "EXITINFO.$$$", FileOp::Open, 5, kExit5, " Trying To Open %EXITINFO.280  (Temp File)"},
+      {Host::QBBS276, "EXITINFO.$$$", FileOp::Write, 101, {-1, 101}, nullptr},
+      {Host::QBBS276, "EXITINFO.$$$", FileOp::Sync, 101, {-1, 101}, nullptr},
+      {Host::QBBS276, "EXITINFO.276", FileOp::Rename, 5, {-1, 5}, nullptr},
       {Host::RA110, "EXITINFO.TMP", FileOp::Open, 5, kExit5, " Trying To Create %EXITINFO.BBS  (RA 2.00)"},
       {Host::QBBS276, "EXITINFO.TMP", FileOp::Open, 2, kExit5, " Trying To Open %EXITINFO.BBS  (RA 2.00)"},
       {Host::QBBS276, "EXITINFO.TMP", FileOp::Write, 101, {-1, 101}, nullptr},
@@ -540,6 +543,9 @@ TEST_F(ConvertExitInfoTest, FailuresAtStart) {
     SetFileFault({});
     EXPECT_EQ(Read("EXITINFO.BBS"), f.host);
     EXPECT_FALSE(Exists("EXITINFO.TMP"));
+    // Nothing of the conversion is left: no backup, whole or partial.
+    for (const char* backup : {"EXITINFO.110", "EXITINFO.275", "EXITINFO.276", "EXITINFO.280", "EXITINFO.$$$"})
+      EXPECT_FALSE(Exists(backup)) << backup;
     EXPECT_EQ(Session.HostKind, BbsType::BbsTypeNone);
     EXPECT_FALSE(Session.ExitInfoConverted);
     if (c.message != nullptr) {

@@ -178,7 +178,7 @@ TEST_F(ExitProcedureTest, ARunTimeErrorGivesTheHostItsExitInfoBackOnce) {
     SetFileFault([fail = c.fail_backup_open](std::string_view path, FileOp op) {
       bool backup = path.ends_with(".276") && op == FileOp::Open;
       if (backup) ++backup_opens;
-      return backup && backup_opens > 1 ? fail : 0;  // the first open saves it at start
+      return backup ? fail : 0;  // at start it is written under a name of its own
     });
     EXPECT_EQ(RunDoor([] {
                 BoardNumber = 1;
@@ -189,7 +189,7 @@ TEST_F(ExitProcedureTest, ARunTimeErrorGivesTheHostItsExitInfoBackOnce) {
               c.code);
     EXPECT_EQ(std::filesystem::file_size(dir_ / "EXITINFO.BBS"), c.exit_info_size);
     EXPECT_EQ(Exists("EXITINFO.276"), c.backup_left);
-    EXPECT_EQ(backup_opens, 2);
+    EXPECT_EQ(backup_opens, 1);
     EXPECT_NE(ReadFile("Vant01.LOG").find("Error : 101"), std::string::npos);
     SetFileFault({});
   }
