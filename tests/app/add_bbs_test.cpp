@@ -59,13 +59,11 @@ TEST_F(AddTest, TheFormAsEntered) {
                                      "    Have you entered everything correctly (Y/n)",
                                      "",
                                  }));
-  EXPECT_EQ(harness.AttrAt(5, 5), 0x0F);
-  EXPECT_EQ(harness.AttrAt(5, 18), 0x07);
-  EXPECT_EQ(harness.AttrAt(5, 19), 0x0F);
-  EXPECT_EQ(harness.AttrAt(16, 9), 0x07);
-  EXPECT_EQ(harness.AttrAt(16, 10), 0x0A);
-  EXPECT_EQ(harness.AttrAt(16, 11), 0x0F);
-  EXPECT_EQ(harness.AttrAt(16, 12), 0x0C);
+  // Label and typed text white, frame and unfilled dashes grey; each [Y-N] green, white, red.
+  EXPECT_EQ(harness.AttrRuns(5), "1-17:0F 18-18:07 19-27:0F 28-39:07 40-80:0F");
+  EXPECT_EQ(harness.AttrRuns(16),
+            "1-8:0F 9-9:07 10-10:0A 11-11:0F 12-12:0C 13-13:07 14-21:0F 22-22:07 23-23:0A 24-24:0F "
+            "25-25:0C 26-26:07 27-44:0F 45-45:07 46-46:0A 47-47:0F 48-48:0C 49-49:07 50-80:0F");
   EXPECT_EQ(ReadFile("VANTRELL.DAT"), kCopperKettleLine + kTypedLine);
   ASSERT_EQ(BbsList.Count(), 2);
   EXPECT_EQ(BbsList.Entry(2), Typed());

@@ -26,12 +26,11 @@ TEST_F(FindTest, ALowerCaseNameShowsEveryField) {
                                       "First line",
                                       "Second line",
                                   }));
-  EXPECT_EQ(harness.AttrAt(13, 1), 0x07);
-  EXPECT_EQ(harness.AttrAt(13, 14), 0x0F);
-  EXPECT_EQ(harness.AttrAt(15, 46), 0x0F);
-  EXPECT_EQ(harness.AttrAt(15, 47), 0x0A);
-  EXPECT_EQ(harness.AttrAt(16, 50), 0x0C);
-  EXPECT_EQ(harness.AttrAt(20, 1), 0x0F);
+  // Labels grey, values white; YES in green, NO in red.
+  EXPECT_EQ(harness.AttrRuns(13), "1-13:07 14-40:0F 41-47:07 48-80:0F");
+  EXPECT_EQ(harness.AttrRuns(15), "1-13:07 14-40:0F 41-45:07 46-46:0F 47-49:0A 50-80:0F");
+  EXPECT_EQ(harness.AttrRuns(16), "1-13:07 14-40:0F 41-48:07 49-49:0F 50-51:0C 52-80:0F");
+  EXPECT_EQ(harness.AttrRuns(20), "1-80:0F");
   EXPECT_EQ(harness.Cursor(), (ScreenPosition{22, 1}));
 }
 

@@ -29,13 +29,11 @@ using ListTest = AppTest;
 TEST_F(ListTest, TitleHeaderAndRule) {
   ShowTitle();
   EXPECT_EQ(harness.RawRow(1).substr(0, 16), " Vantrell 2.0 - ");
-  EXPECT_EQ(harness.AttrAt(1, 1), 0x1F);
-  EXPECT_EQ(harness.AttrAt(1, 79), 0x1F);
-  EXPECT_EQ(harness.AttrAt(1, 80), 0x07);
+  EXPECT_EQ(harness.AttrRuns(1), "1-79:1F 80-80:07");
   EXPECT_EQ(harness.RowText(2), std::string(79, '\xDF'));
-  EXPECT_EQ(harness.AttrAt(2, 1), 0x09);
+  EXPECT_EQ(harness.AttrRuns(2), "1-79:09 80-80:07");
   EXPECT_EQ(harness.RowText(22), std::string(79, '\xCD'));
-  EXPECT_EQ(harness.AttrAt(22, 79), 0x0F);
+  EXPECT_EQ(harness.AttrRuns(22), "1-79:0F 80-80:07");
   EXPECT_EQ(harness.Cursor(), (ScreenPosition{22, 80}));
 }
 

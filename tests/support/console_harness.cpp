@@ -90,6 +90,8 @@ std::uint8_t ConsoleHarness::CharAt(int row, int column) const { return Local().
 
 std::uint8_t ConsoleHarness::AttrAt(int row, int column) const { return Local().Cells().At(row, column).attr; }
 
+std::string ConsoleHarness::AttrRuns(int row) const { return Local().Cells().AttributeRuns(row); }
+
 ScreenPosition ConsoleHarness::Cursor() const { return ScreenPosition{Local().Row(), Local().Column()}; }
 
 std::string ConsoleHarness::Screen(bool with_attributes) const { return Local().Cells().Dump(with_attributes); }

@@ -87,6 +87,8 @@ class ConsoleHarness {
   std::vector<std::string> Rows(int first, int last) const;
   std::uint8_t CharAt(int row, int column) const;
   std::uint8_t AttrAt(int row, int column) const;
+  // The attribute runs of one local row, as the dump shows them ("1-40:07 41-80:1E").
+  std::string AttrRuns(int row) const;
   ScreenPosition Cursor() const;
   // The whole local screen as text (ScreenBuffer::Dump).
   std::string Screen(bool with_attributes = false) const;
