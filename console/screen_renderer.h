@@ -6,6 +6,7 @@
 #include <string>
 
 #include "console/local_screen.h"
+#include "session/code_page_437.h"  // Cp437ToUtf8, the glyphs it draws
 
 namespace vantrell::inline console {
 
@@ -24,8 +25,5 @@ struct TerminalPicture {
 // utf8, else the raw bytes, and a bell for new beeps. Empty when nothing
 // changed.
 std::string RenderScreen(const TerminalPicture& shown, const TerminalPicture& wanted, bool utf8);
-
-// The UTF-8 form of one code page 437 character (control codes as their glyphs).
-std::string Cp437ToUtf8(std::uint8_t c);
 
 }  // namespace vantrell::console

@@ -8,6 +8,7 @@
 #include "console/console_lifecycle.h"
 #include "console/door_output.h"
 #include "console/screen_front_end.h"
+#include "session/code_page_437.h"
 #include "platform/clock.h"
 #include "tests/support/console_harness.h"
 

@@ -6,12 +6,13 @@
 
 #include "console/pc_colors.h"
 #include "console/screen_renderer.h"
+#include "session/code_page_437.h"
 
 namespace vantrell::inline test_support {
 
 namespace {
 
-// UTF-8 glyph -> code page 437 byte, from the renderer's own table (00h
+// UTF-8 glyph -> code page 437 byte, from the one glyph table (00h
 // and the blank share a glyph; the blank wins).
 const std::map<std::string, std::uint8_t>& GlyphBytes() {
   static const std::map<std::string, std::uint8_t> bytes = [] {

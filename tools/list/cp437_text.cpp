@@ -3,13 +3,13 @@
 #include <cstdint>
 #include <map>
 
-#include "console/screen_renderer.h"
+#include "session/code_page_437.h"
 
 namespace vantrell::inline tools_list {
 
 namespace {
 
-// The console's table turned round: each glyph's UTF-8 form to its byte.
+// The glyph table turned round: each glyph's UTF-8 form to its byte.
 // Blank is the glyph of both 00h and 20h; the printable byte wins.
 const std::map<std::string, std::uint8_t, std::less<>>& GlyphBytes() {
   static const std::map<std::string, std::uint8_t, std::less<>> table = [] {
