@@ -1,6 +1,7 @@
 #include "console/comm_port.h"
 
 #include <array>
+#include <deque>
 #include <optional>
 #include <string>
 
@@ -12,6 +13,7 @@
 #include "platform/files.h"
 #include "platform/signals.h"
 #include "platform/terminal.h"
+#include "session/code_page_437.h"
 #include "session/debug_log.h"
 #include "session/door_exit.h"
 #include "session/door_session.h"
@@ -40,6 +42,12 @@ KeyDecoder decoder;
 // The scan code of an extended key whose #0 LocalReadKey has handed out.
 int scan_to_deliver = -1;
 
+// The caller's keys: UTF-8 made code page 437 (on a UTF-8 terminal), the
+// terminal's key sequences taken whole and dropped, the rest in order.
+KeyDecoder caller_decoder(KeySource::Caller);
+Utf8ToCp437 caller_utf8;
+std::deque<char> caller_keys;
+
 // A caller is on a connection the door holds.
 bool PortInUse() { return !Session.LocalMode && connection != nullptr; }
 
@@ -66,6 +74,47 @@ void PumpKeyboard() {
     TheClock().WaitReadable(std::span<const int>(&fd, 1), kEscapeTimeMs);
     if (!terminal->ByteAvail()) {
       decoder.Expire();
+      return;
+    }
+  }
+}
+
+// Moves the caller's decoded keys to the queue; a terminal's key sequence
+// (an arrow, a function key) is no character and goes no further.
+void TakeCallerKeys() {
+  while (caller_decoder.HasKey()) {
+    DecodedKey key = caller_decoder.TakeKey();
+    if (!key.extended) caller_keys.push_back(static_cast<char>(key.code));
+  }
+}
+
+// One byte as the caller's terminal sent it.
+void FeedCaller(std::uint8_t byte) {
+  if (Console.Terminal == CallerTerminal::Utf8) {
+    int character = caller_utf8.Feed(byte);
+    if (character < 0) return;
+    byte = static_cast<std::uint8_t>(character);
+  }
+  caller_decoder.Feed(byte);
+  TakeCallerKeys();
+}
+
+// Reads what the caller has sent into the decoder until it gives a key,
+// giving a partial key sequence the same 50 ms as the sysop's keyboard. What
+// the caller typed beyond that key stays on the line.
+void PumpCaller() {
+  for (;;) {
+    while (caller_keys.empty() && connection->CharAvail()) {
+      int byte = connection->ReadChar();
+      if (byte < 0) break;
+      FeedCaller(static_cast<std::uint8_t>(byte));
+    }
+    if (!caller_decoder.Pending() || !caller_keys.empty()) return;
+    int fd = connection->WaitDescriptor();
+    TheClock().WaitReadable(std::span<const int>(&fd, 1), kEscapeTimeMs);
+    if (!connection->CharAvail()) {
+      caller_decoder.Expire();
+      TakeCallerKeys();
       return;
     }
   }
@@ -100,12 +149,38 @@ void ComSetFlowControl() {
   if (PortInUse()) connection->SetFlowControl();
 }
 
-bool ComCharAvail() { return PortInUse() && connection->CharAvail(); }
+bool ComCharAvail() {
+  if (!PortInUse()) return false;
+  if (caller_keys.empty()) PumpCaller();
+  return !caller_keys.empty();
+}
 
 char ComReadChar() {
   if (!PortInUse()) return '\0';
-  int byte = connection->ReadChar();
-  return byte < 0 ? '\0' : static_cast<char>(byte);
+  for (;;) {
+    PumpCaller();
+    if (!caller_keys.empty()) break;
+    int byte = connection->ReadChar();
+    if (byte < 0) return '\0';
+    FeedCaller(static_cast<std::uint8_t>(byte));
+  }
+  char key = caller_keys.front();
+  caller_keys.pop_front();
+  return key;
+}
+
+int ComReceiveByte(unsigned timeout_ms) {
+  if (!PortInUse()) return -1;
+  if (!connection->CharAvail()) {
+    int fd = connection->WaitDescriptor();
+    TheClock().WaitReadable(std::span<const int>(&fd, 1), timeout_ms);
+    if (!connection->CharAvail()) return -1;
+  }
+  return connection->ReadChar();
+}
+
+void ComTypedAhead(std::string_view bytes) {
+  for (char c : bytes) FeedCaller(static_cast<std::uint8_t>(c));
 }
 
 bool ComCarrier() { return !PortInUse() || connection->Carrier(); }
@@ -180,7 +255,12 @@ void ReleaseConnection() {
   if (connection != nullptr) connection->Release();
 }
 
-void UseConnection(std::unique_ptr<Connection> c) { connection = std::move(c); }
+void UseConnection(std::unique_ptr<Connection> c) {
+  connection = std::move(c);
+  caller_decoder = KeyDecoder(KeySource::Caller);
+  caller_utf8 = Utf8ToCp437();
+  caller_keys.clear();
+}
 Connection* CurrentConnection() { return connection.get(); }
 void UseLocalTerminal(std::unique_ptr<LocalTerminal> t) {
   terminal = std::move(t);

@@ -17,10 +17,18 @@ namespace vantrell::inline console {
 bool ComOpen();
 // The line's CTS/RTS handshake on, where it has one.
 void ComSetFlowControl();
-// A byte from the caller is waiting.
+// A key from the caller is waiting.
 bool ComCharAvail();
-// The next byte from the caller, waiting for one; NUL when the line is gone or there is no port.
+// The next key from the caller, waiting for one; NUL when the line is gone or
+// there is no port. The caller's terminal's key sequences are taken whole and
+// never arrive, and a UTF-8 terminal's characters arrive as code page 437.
 char ComReadChar();
+// One byte as the line delivers it, past the key decoding, waiting at most
+// timeout_ms; -1 when none came (the terminal probe reads its answer so).
+int ComReceiveByte(unsigned timeout_ms);
+// Bytes the caller typed while the probe read the line, taken as keys
+// before anything that arrives later.
+void ComTypedAhead(std::string_view bytes);
 // The caller is still there (always true without a port).
 bool ComCarrier();
 // Everything sent has left the door and the kernel.

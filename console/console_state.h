@@ -8,6 +8,10 @@
 
 namespace vantrell::inline console {
 
+// The caller's terminal: a BBS terminal (code page 437, a form feed clears
+// the screen) or an ordinary one that speaks UTF-8 and VT sequences.
+enum class CallerTerminal : std::uint8_t { Bbs, Utf8 };
+
 struct ConsoleState {
   // Current colour of the output layer.
   std::uint8_t CurrentBackground = 0;
@@ -18,6 +22,7 @@ struct ConsoleState {
   // Port.
   bool FossilPresent = false;
   std::uint8_t FossilInitFunction = 0;
+  CallerTerminal Terminal = CallerTerminal::Bbs;
 
   // Status rows: pages 0-9 for rows 24 and 25; page 10 switches them off.
   std::uint8_t StatusPage = 1;

@@ -7,6 +7,7 @@ namespace {
 struct KeySequence {
   std::string_view bytes;
   std::uint8_t scan;
+  bool sysop_only = false;  // a caller's terminal sends these bytes as text
 };
 
 // The keys of xterm, VT220 and the Linux console, as they send them.
@@ -28,10 +29,13 @@ constexpr KeySequence kKeySequences[] = {
     {"\x1b[F", 0x4F}, {"\x1bOF", 0x4F}, {"\x1b[4~", 0x4F}, {"\x1b[8~", 0x4F},
     // Insert, Delete, Page Up, Page Down.
     {"\x1b[2~", 0x52}, {"\x1b[3~", 0x53}, {"\x1b[5~", 0x49}, {"\x1b[6~", 0x51},
-    // Alt-D: ESC prefix (either case), or the meta bit on d.
-    {"\x1b" "d", kScanAltD}, {"\x1b" "D", kScanAltD}, {"\xe4", kScanAltD},
-    // Ctrl-@ sends NUL; on DOS it was the extended key 03h.
-    {std::string_view("\0", 1), 0x03},
+    // Alt-D: ESC prefix (either case), or the meta bit on d. The sysop's
+    // alone: from a caller E4h is a character (or part of one in UTF-8) and
+    // Alt-D means nothing.
+    {"\x1b" "d", kScanAltD, true}, {"\x1b" "D", kScanAltD, true}, {"\xe4", kScanAltD, true},
+    // Ctrl-@ sends NUL; on DOS it was the extended key 03h. A caller's NUL
+    // (a telnet CR NUL the BBS left in) stays the nothing it always was.
+    {std::string_view("\0", 1), 0x03, true},
 };
 
 constexpr char kEscape = '\x1b';
@@ -61,9 +65,10 @@ KeyMatch MatchUnknownSequence(std::string_view bytes, std::size_t* length) {
 
 }  // namespace
 
-KeyMatch MatchKeySequence(std::string_view bytes, DecodedKey* key, std::size_t* length) {
+KeyMatch MatchKeySequence(std::string_view bytes, DecodedKey* key, std::size_t* length, KeySource source) {
   bool partial = false;
   for (const KeySequence& sequence : kKeySequences) {
+    if (sequence.sysop_only && source == KeySource::Caller) continue;
     if (bytes.starts_with(sequence.bytes)) {
       *key = DecodedKey{true, sequence.scan};
       *length = sequence.bytes.size();
@@ -88,7 +93,7 @@ void KeyDecoder::Decode() {
   while (!pending_.empty()) {
     DecodedKey key;
     std::size_t length = 0;
-    KeyMatch match = MatchKeySequence(pending_, &key, &length);
+    KeyMatch match = MatchKeySequence(pending_, &key, &length, source_);
     if (match == KeyMatch::Partial) return;
     if (match == KeyMatch::None) {
       // Not a sequence: the first byte is an ordinary key, the rest is looked at again.

@@ -26,12 +26,18 @@ constexpr std::uint8_t kScanUnknown = 0x00;
 
 enum class KeyMatch { Complete, Partial, None };
 
+// Whose keys: the sysop's keyboard knows every sequence of the table; a
+// caller's terminal the cursor, function and editing keys only.
+enum class KeySource { SysopKeyboard, Caller };
+
 // Matches the start of bytes against the key sequences. Complete: *key and
 // *length (bytes used) are set; Partial: bytes could still become a key.
-KeyMatch MatchKeySequence(std::string_view bytes, DecodedKey* key, std::size_t* length);
+KeyMatch MatchKeySequence(std::string_view bytes, DecodedKey* key, std::size_t* length,
+                          KeySource source = KeySource::SysopKeyboard);
 
 class KeyDecoder {
  public:
+  explicit KeyDecoder(KeySource source = KeySource::SysopKeyboard) : source_(source) {}
   // One byte from the terminal; the keys it completes join the queue.
   void Feed(std::uint8_t byte);
   // A partial sequence is waiting for more bytes.
@@ -48,6 +54,7 @@ class KeyDecoder {
  private:
   void Decode();
 
+  KeySource source_;
   std::string pending_;
   std::deque<DecodedKey> keys_;
 };

@@ -167,6 +167,8 @@ TEST_F(DoorProgramTest, EachCommandReturnsToAFreshMenu) {
   };
   const Case cases[] = {
       {"q", 1}, {"Q", 1}, {"9\r\x1b lxq", 2}, {"f\rq", 2}, {"sn" "a\r" "\r" "q", 2}, {"LxlxQ", 3},
+      // Cursor up in both of its forms ends in A, the add command, as bytes.
+      {"\x1b[A\x1bOA\x1b[Dq", 1},
   };
   for (const Case& c : cases) {
     harness.TakeSent();

@@ -222,6 +222,22 @@ TEST_F(KeyInputTest, BothSidesFeedTheKeyWaitLocalFirstAndKeysAsTyped) {
   EXPECT_EQ(keys, "sc\x03\x1b");  // the caller's control keys come through as they are
 }
 
+// A caller's terminal sends its cursor and function keys as sequences: they
+// arrive as nothing, and never as the sysop's keys.
+TEST_F(KeyInputTest, ACallersKeySequencesAreSwallowedWhole) {
+  harness.Remote(DisplayMode::Color);
+  harness.CallerTypes("\x1bOR\x1b[A\x1bOB\x1b[1;5D\x1b[[Ba");
+  EXPECT_EQ(DoorGetKey(), 'a');
+  EXPECT_EQ(Console.StatusPage, 1);
+  EXPECT_FALSE(Console.ExtendedKey);
+  // The sysop's Alt-D and Ctrl-@ are a caller's plain bytes; a lone ESC is ESC.
+  harness.CallerTypes(std::string("\xe4\0\x1b" "d\x1b", 5));
+  std::string keys;
+  for (int i = 0; i < 5; ++i) keys.push_back(DoorGetKey());
+  EXPECT_EQ(keys, std::string("\xe4\0\x1b" "d\x1b", 5));
+  EXPECT_TRUE(Console.LocalDisplayOn);
+}
+
 TEST_F(KeyInputTest, CtrlCOnTheLocalKeyboardIsCtrlBreak) {
   harness.LocalOnly();
   harness.SysopTypes("\x03");
