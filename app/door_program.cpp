@@ -6,6 +6,7 @@
 #include "app/find_bbs.h"
 #include "app/list_screens.h"
 #include "app/search_bbses.h"
+#include "console/caller_terminal.h"
 #include "console/comm_port.h"
 #include "console/display_file.h"
 #include "console/door_output.h"
@@ -144,6 +145,7 @@ void VantrellProgram() {
   }
   GetDorinfo(Session.ExitPath);
   OpenPort();
+  ChooseCallerTerminal();
   DoorSetColor(0, 15, 0);
   Session.StatusLineOn = true;
   DrawStatusLine();

@@ -3,6 +3,7 @@
 #include <string>
 
 #include "console/ansi_interpreter.h"
+#include "console/caller_terminal.h"
 #include "console/comm_port.h"
 #include "console/console_state.h"
 #include "console/key_input.h"
@@ -25,6 +26,17 @@ constexpr int kTextRows = 23;  // rows below belong to the status lines
 
 // The caller gets colour sequences.
 bool ColorMode() { return Session.DisplayMode == DisplayMode::Color; }
+
+// The caller's terminal shows UTF-8, not code page 437.
+bool Utf8Caller() { return Console.Terminal == CallerTerminal::Utf8; }
+
+// The bytes for the caller's terminal: code page 437 as it stands, or its
+// UTF-8 form (*converted holds it).
+std::string_view ForCaller(std::string_view text, std::string* converted) {
+  if (!Utf8Caller()) return text;
+  *converted = ForUtf8Terminal(text, Session.DisplayMode != DisplayMode::Ascii);
+  return *converted;
+}
 
 // ESC [ with intensity, blink, the foreground and background digits.
 Text SgrSequence(int intensity, bool blink, int foreground, int background) {
@@ -74,7 +86,8 @@ Text ExpandColorCodes(Text text) {
 
 // Characters to the caller one at a time through the port's single-character send.
 void SendChars(std::string_view chars) {
-  for (char c : chars) ComSendChar(c);
+  std::string converted;
+  for (char c : ForCaller(chars, &converted)) ComSendChar(c);
 }
 }  // namespace
 
@@ -145,13 +158,14 @@ void DoorClearScreen() {
   if (!Session.StatusLineOn) {
     if (Session.DisplayMode == DisplayMode::Ascii) {
       Local().ClearScreen();
-      if (!Session.LocalMode) ComSendChar(kFormFeed);
+      if (!Session.LocalMode) SendChars(std::string_view(&kFormFeed, 1));
     } else {
-      DoorWrite(0, 15, 0, "\x1B[2J");
+      // A UTF-8 terminal leaves the cursor where it was; a BBS terminal homes it.
+      DoorWrite(0, 15, 0, Utf8Caller() ? "\x1B[2J\x1B[H" : "\x1B[2J");
     }
     return;
   }
-  if (!Session.LocalMode) ComSendChar(kFormFeed);
+  if (!Session.LocalMode) SendChars(std::string_view(&kFormFeed, 1));
   if (Console.LocalDisplayOn) {
     for (int row = 1; row <= kTextRows; ++row) FillArea(1, row, kScreenColumns, row, kLightGrey, kBlack);
     Local().MoveTo(1, 1);
@@ -176,6 +190,8 @@ void DoorEraseChar(char c) {
 void DoorSendRaw(std::string_view text) {
   if (Console.LocalDisplayOn) ShowLocally(text);
   if (Session.LocalMode) return;
+  std::string converted;
+  text = ForCaller(text, &converted);
   for (;;) {
     WatchTick();
     std::size_t taken = ComSendBlock(text);

@@ -20,6 +20,7 @@ struct KeyRange {
   std::uint8_t first;
   std::uint8_t last;
   LineKey action;
+  bool utf8_caller_only = false;  // ignored unless the caller's terminal is UTF-8
 };
 
 // What each key does in a line input; keys in no range are typed.
@@ -33,14 +34,20 @@ constexpr KeyRange kLineKeys[] = {
     {0x10, 0x10, LineKey::RubOut},  // Ctrl-P
     {0x11, 0x1C, LineKey::Ignored},  // ESC among them
     {0x7F, 0x7F, LineKey::RubOut},
-    {0x80, 0xFF, LineKey::Ignored},
+    {0x80, 0xA5, LineKey::Typed, true},  // the accented letters of code page 437
+    {0xA6, 0xFF, LineKey::Ignored},
 };
 
-// What a key does in a line input.
+// What a key does in a line input. The accented letters are typed by a
+// caller on a UTF-8 terminal, whose characters arrive as code page 437; a
+// BBS terminal's bytes from 80h up stay ignored, as they always were.
 LineKey ActionOf(char key) {
   auto byte = static_cast<std::uint8_t>(key);
-  for (const KeyRange& range : kLineKeys)
-    if (byte >= range.first && byte <= range.last) return range.action;
+  for (const KeyRange& range : kLineKeys) {
+    if (byte < range.first || byte > range.last) continue;
+    if (range.utf8_caller_only && Console.Terminal != CallerTerminal::Utf8) return LineKey::Ignored;
+    return range.action;
+  }
   return LineKey::Typed;
 }
 

@@ -10,12 +10,14 @@ std::size_t FakeConnection::SendBlock(const char* data, std::size_t size) {
   ++send_block_calls;
   std::size_t taken = block_limit > 0 ? std::min(size, block_limit) : size;
   sent.append(data, taken);
+  if (on_send) on_send(std::string_view(data, taken));
   return taken;
 }
 
 bool FakeConnection::SendChar(char c) {
   ++send_char_calls;
   sent.push_back(c);
+  if (on_send) on_send(std::string_view(&c, 1));
   return true;
 }
 

@@ -6,9 +6,11 @@
 
 #include <cstdint>
 #include <deque>
+#include <functional>
 #include <memory>
 #include <span>
 #include <string>
+#include <string_view>
 
 #include "platform/clock.h"
 #include "platform/connection.h"
@@ -59,6 +61,8 @@ class FakeConnection : public Connection {
   int send_block_calls = 0;
   int send_char_calls = 0;
   int flow_control_requests = 0;
+  // Sees every byte as it is taken (a terminal model answers through input).
+  std::function<void(std::string_view)> on_send;
 };
 
 // A terminal for tests: records what was drawn, hands out queued key bytes.

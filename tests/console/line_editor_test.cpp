@@ -38,12 +38,41 @@ TEST_F(LineEditorTest, KeysEditTheLineAndEchoToTheCaller) {
       {"ignored keys", "\x01\x06\t\x0e\x0f\x11\x1b\x1c\x80\xff" "a\r", 10, "a", "a\r\n"},
       {"BEL, LF, FF and the top of ASCII are typed", "\x07\n\x0c~\r", 10, "\x07\n\x0c~", "\x07\n\x0c~\r\n"},
       {"NUL does nothing", std::string("a\0b\r", 4), 10, "ab", "ab\r\n"},
+      {"arrow, function and editing keys are no text", "ab\x1b[D\x1bOP\x1b[15~\x1b[1;5Cc\r", 10, "abc", "abc\r\n"},
+      {"a BBS terminal's accented letters stay ignored", "M\x81nchen\r", 10, "Mnchen", "Mnchen\r\n"},
   };
   for (const Case& c : cases) {
     harness.TakeSent();
     harness.CallerTypes(c.typed);
     Text result = "old";
     DoorReadLine(result, c.max_len);
+    EXPECT_EQ(result.str(), c.result) << c.name;
+    EXPECT_EQ(harness.TakeSent(), c.sent) << c.name;
+  }
+}
+
+// A UTF-8 terminal's typing is code page 437 in the field and UTF-8 in the echo.
+TEST_F(LineEditorTest, AUtf8CallerTypesTheCodePagesLetters) {
+  struct Case {
+    const char* name;
+    std::string typed;
+    std::string result;
+    std::string sent;
+  };
+  const Case cases[] = {
+      {"accented letters", "M\xC3\xBCnchen \xC3\xA9t\xC3\xA9\r", "M\x81nchen \x82t\x82",
+       "M\xC3\xBCnchen \xC3\xA9t\xC3\xA9\r\n"},
+      {"rubbing out a letter takes one column", "\xC3\xB1\x08n\r", "n", "\xC3\xB1\b \bn\r\n"},
+      {"what the code page lacks is a question mark", "\xE2\x82\xAC" "5\r", "?5", "?5\r\n"},
+      {"broken UTF-8 is dropped", "a\xC3\xFF\x81" "b\r", "ab", "ab\r\n"},
+      {"box drawing is no letter", "\xE2\x95\x90x\r", "x", "x\r\n"},
+  };
+  Console.Terminal = CallerTerminal::Utf8;
+  for (const Case& c : cases) {
+    harness.TakeSent();
+    harness.CallerTypes(c.typed);
+    Text result;
+    DoorReadLine(result, 20);
     EXPECT_EQ(result.str(), c.result) << c.name;
     EXPECT_EQ(harness.TakeSent(), c.sent) << c.name;
   }

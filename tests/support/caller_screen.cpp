@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cstdlib>
 
+#include "session/code_page_437.h"
+
 namespace e2e {
 namespace {
 
@@ -27,7 +29,40 @@ std::vector<int> Numbers(std::string_view parameters) {
 
 }  // namespace
 
-CallerScreen::CallerScreen(bool utf8) : rows_(kRows, std::string(kColumns, ' ')), utf8_(utf8) {}
+CallerScreen::CallerScreen(bool utf8) : CallerScreen(utf8 ? TerminalModel::SysopUtf8 : TerminalModel::Cp437) {}
+
+CallerScreen::CallerScreen(TerminalModel model) : rows_(kRows, std::string(kColumns, ' ')), model_(model) {}
+
+std::string CallerScreen::TakeAnswers() {
+  std::string answers;
+  answers.swap(answers_);
+  return answers;
+}
+
+// A byte of a UTF-8 stream: a whole character takes one cell, as the code page
+// 437 character with its glyph ('?' for one that has none); a byte that breaks
+// the encoding takes one as '#'. Overlong forms are not looked for.
+void CallerScreen::PutUtf8(unsigned char c) {
+  if ((c & 0xC0) == 0x80 && missing_ > 0) {
+    code_ = (code_ << 6) | (c & 0x3Fu);
+    if (--missing_ == 0) Put(static_cast<char>(vantrell::Cp437FromCodePoint(code_)));
+    return;
+  }
+  if (missing_ > 0) {
+    ++malformed_;
+    Put('#');
+    missing_ = 0;
+  }
+  if (c < 0x80) {
+    Put(static_cast<char>(c));
+  } else if (c >= 0xC2 && c <= 0xF4) {
+    missing_ = c >= 0xF0 ? 3 : c >= 0xE0 ? 2 : 1;
+    code_ = c & (0x3Fu >> missing_);
+  } else {
+    ++malformed_;
+    Put('#');
+  }
+}
 
 void CallerScreen::Clear() {
   rows_.assign(kRows, std::string(kColumns, ' '));
@@ -62,7 +97,18 @@ void CallerScreen::Sequence(std::string_view parameters, char final) {
       column_ = std::clamp(n.size() > 1 ? std::max(1, n[1]) : 1, 1, kColumns);
       break;
     case 'J':
-      Clear();
+      if (model_ == TerminalModel::Utf8Caller) {
+        // Such a terminal clears and leaves the cursor where it was.
+        int row = row_, column = column_;
+        Clear();
+        row_ = row;
+        column_ = column;
+      } else {
+        Clear();
+      }
+      break;
+    case 'n':
+      if (n[0] == 6) answers_ += "\x1b[" + std::to_string(row_) + ";" + std::to_string(column_) + "R";
       break;
     case 'K':
       for (int c = column_; c <= kColumns; ++c) rows_[row_ - 1][c - 1] = ' ';
@@ -94,10 +140,17 @@ void CallerScreen::Feed(std::string_view bytes) {
       case '\r': column_ = 1; break;
       case '\n': LineFeed(); break;
       case '\b': column_ = std::max(1, column_ - 1); break;
-      case '\f': Clear(); break;
+      case '\f':
+        if (model_ == TerminalModel::Utf8Caller)
+          LineFeed();
+        else
+          Clear();
+        break;
       case '\a': break;
       default:
-        if (utf8_ && (static_cast<unsigned char>(c) & 0x80) != 0) {
+        if (model_ == TerminalModel::Utf8Caller) {
+          PutUtf8(static_cast<unsigned char>(c));
+        } else if (model_ == TerminalModel::SysopUtf8 && (static_cast<unsigned char>(c) & 0x80) != 0) {
           // A lead byte takes the cell; continuation bytes (10xxxxxx) none.
           if ((static_cast<unsigned char>(c) & 0xC0) != 0x80) Put('?');
         } else {
@@ -127,6 +180,12 @@ std::string CallerScreen::Dump() const {
 
 CallerScreen ScreenOf(std::string_view bytes, bool utf8) {
   CallerScreen screen(utf8);
+  screen.Feed(bytes);
+  return screen;
+}
+
+CallerScreen ScreenOf(std::string_view bytes, TerminalModel model) {
+  CallerScreen screen(model);
   screen.Feed(bytes);
   return screen;
 }

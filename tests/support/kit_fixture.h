@@ -30,7 +30,7 @@ namespace vantrell::inline test_support {
 class KitTest : public ::testing::Test {
  protected:
   // Variables every kit test starts without.
-  static constexpr const char* kVariables[] = {"MX_DEBUG", "OUTBUFF", "RASEM", "RA", "QUICK", "MX_HOME"};
+  static constexpr const char* kVariables[] = {"MX_DEBUG", "OUTBUFF", "RASEM", "RA", "QUICK", "MX_HOME", "MX_TERMINAL"};
 
   void SetUp() override {
     const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
