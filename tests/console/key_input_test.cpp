@@ -115,6 +115,7 @@ TEST_F(KeyInputTest, WithNobodyWatchingTheWaitSleepsToEachMinuteWhereAHangUpWake
     else
       fresh.Remote(DisplayMode::Ascii);
     fresh.connection().hang_up_wakes = c.hang_up_wakes;
+    watched_connection = &fresh.connection();  // the fixture's went with its console
     Session.MinutesLeft = 60;
     passes.clear();
     fresh.clock().Set(TimeOfDay{1994, 1, 8, 12, 0, 2, 50});
