@@ -1,7 +1,9 @@
 // The telnet demo (scripts/serve-demo) called with the real telnet client on
 // a pty of its own, the way a newcomer calls it: the client must land in
 // character mode with the server echoing, see the display-mode question, and
-// leave; two callers at once add to the one shared list.
+// leave; two callers at once add to the one shared list. From an ordinary
+// UTF-8 terminal (the client inside tmux) the pane shows the frames as box
+// drawing and each screen on a cleared one.
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
@@ -10,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -71,8 +74,9 @@ class TelnetDemo : public ::testing::Test {
       GTEST_SKIP() << "the demo test needs socat and telnet (Debian packages socat and telnet)";
     port = std::to_string(FreePort());
     served = scratch.root() + "/serve";
+    server_environment.emplace_back("VANTRELL", DoorBinary());
     server = DoorProcess::OnTerminal(scratch, {std::string(VANTRELL_SOURCE_DIR) + "/scripts/serve-demo", port, served},
-                                     {{"VANTRELL", DoorBinary()}});
+                                     server_environment);
     ASSERT_TRUE(server->WaitFor("serve-demo: telnet 127.0.0.1 " + port));
     auto deadline = std::chrono::steady_clock::now() + 5s;
     while (!Listening(std::stoi(port))) {
@@ -92,6 +96,7 @@ class TelnetDemo : public ::testing::Test {
   }
 
   NodeDirectory scratch;
+  std::vector<std::pair<std::string, std::string>> server_environment;  // for the doors too
   std::string port;
   std::string served;
   std::unique_ptr<DoorProcess> server;
@@ -150,6 +155,81 @@ TEST_F(TelnetDemo, TwoCallersAddToTheOneSharedList) {
   const auto base = hudson_test::ReadHudsonBase(served + "/msgbase");
   EXPECT_TRUE(base.problems.empty()) << ::testing::PrintToString(base.problems);
   EXPECT_EQ(base.headers.size(), before.headers.size() + 2);
+  ExpectNodesRemoved();
+}
+
+// The caller on an ordinary UTF-8 terminal: the Debian telnet client inside a
+// tmux of the test's own with a UTF-8 locale, its pane read back as the
+// caller sees it; the demo's doors run with MX_TERMINAL as the parameter.
+class TelnetDemoInTmux : public TelnetDemo, public ::testing::WithParamInterface<const char*> {
+ protected:
+  void SetUp() override {
+    if (!OnPath("tmux")) GTEST_SKIP() << "the real-terminal test needs tmux (Debian package tmux)";
+    server_environment.emplace_back("MX_TERMINAL", GetParam());
+    TelnetDemo::SetUp();
+    if (IsSkipped() || HasFatalFailure()) return;
+    tmux_socket = "vantrell-" + std::to_string(getpid()) + "-" + port;
+    ASSERT_EQ(Tmux("new-session -d -x 80 -y 25 -s caller 'telnet 127.0.0.1 " + port + "'"), 0);
+  }
+  void TearDown() override {
+    if (!tmux_socket.empty()) Tmux("kill-server");
+  }
+  // A tmux command on the test's own server; its exit status.
+  int Tmux(const std::string& arguments, std::string* output = nullptr) {
+    const std::string command =
+        "LC_ALL=C.UTF-8 tmux -u -f /dev/null -L " + tmux_socket + " " + arguments + " 2>/dev/null";
+    FILE* pipe = popen(command.c_str(), "r");
+    if (pipe == nullptr) return -1;
+    char buffer[4096];
+    for (std::size_t n; (n = fread(buffer, 1, sizeof buffer, pipe)) > 0;)
+      if (output != nullptr) output->append(buffer, n);
+    return pclose(pipe);
+  }
+  std::string Pane() {
+    std::string pane;
+    Tmux("capture-pane -p -t caller", &pane);
+    return pane;
+  }
+  // Waits until the pane shows the text (tmux leaves out blanks at the end
+  // of a row); its last capture in *pane.
+  ::testing::AssertionResult PaneShows(std::string_view text, std::string* pane) {
+    auto deadline = std::chrono::steady_clock::now() + 10s;
+    do {
+      *pane = Pane();
+      if (pane->find(text) != std::string::npos) return ::testing::AssertionSuccess();
+      std::this_thread::sleep_for(20ms);
+    } while (std::chrono::steady_clock::now() < deadline);
+    return ::testing::AssertionFailure() << "the pane does not show \"" << text << "\"; it shows:\n" << *pane;
+  }
+  std::string tmux_socket;
+};
+
+INSTANTIATE_TEST_SUITE_P(Kinds, TelnetDemoInTmux, ::testing::Values("utf8", "auto"));
+
+TEST_P(TelnetDemoInTmux, ThePaneShowsTheFramesAndOnlyTheCurrentScreen) {
+  std::string pane;
+  ASSERT_TRUE(PaneShows("Select:", &pane));
+  // Nothing of a probe is left: no e acute, neither as one glyph nor as two.
+  EXPECT_EQ(pane.find("\xC3\xA9"), std::string::npos) << pane;
+  EXPECT_EQ(pane.find("\xE2\x94\x9C\xE2\x8C\x90"), std::string::npos) << pane;
+  EXPECT_EQ(pane.find("[6n"), std::string::npos) << pane;
+  Tmux("send-keys -t caller c");
+  ASSERT_TRUE(PaneShows("Welcome aboard", &pane));
+  EXPECT_NE(pane.find("\xE2\x95\x94\xE2\x95\x90\xE2\x95\x90"), std::string::npos) << pane;  // the title's double frame
+  ASSERT_TRUE(PaneShows(std::string(kMenuShown), &pane));
+  EXPECT_NE(pane.find("\xE2\x94\x8C\xE2\x94\x80\xE2\x94\x80"), std::string::npos) << pane;  // the menu's frame
+  // The menu on a cleared screen, from the top row: the title and the
+  // question are gone, not scrolled up above it.
+  EXPECT_TRUE(pane.starts_with("\xE2\x96\x84\xE2\x96\x84")) << pane;
+  EXPECT_EQ(pane.find("Welcome aboard"), std::string::npos) << pane;
+  EXPECT_EQ(pane.find("Please select"), std::string::npos) << pane;
+  // The terminal's own cursor keys: up at the menu is no A (add), left in a
+  // field is no text.
+  Tmux("send-keys -t caller Up f");
+  ASSERT_TRUE(PaneShows("Name of BBS:", &pane));
+  Tmux("send-keys -t caller Copper Left Space Kettle Enter");
+  ASSERT_TRUE(PaneShows("555-318-0925", &pane));
+  Tmux("send-keys -t caller Enter q");
   ExpectNodesRemoved();
 }
 
