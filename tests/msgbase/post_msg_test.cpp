@@ -126,7 +126,9 @@ TEST_F(PostMsgTest, FirstMessageOfAnEmptyBase) {
 TEST_F(PostMsgTest, TraceOfAPost) {
   Seed(1);
   PostText[1] = "Line\r";
+  const std::uint64_t slept = clock_.SleptMs();
   ASSERT_EQ(PostMsg(1, base_), 0);
+  EXPECT_EQ(clock_.SleptMs(), slept) << "no pause while the base is locked, the trace on";
   EXPECT_THAT(Log(), ElementsAre("Message Base Location : " + base_,
                                  "Locking Message Base",
                                  "Locking File",
