@@ -1,6 +1,7 @@
 #include "msgbase/hudson_layout.h"
 
 #include "session/byte_image.h"
+#include "session/invariant.h"
 
 namespace vantrell::inline msgbase {
 
@@ -67,6 +68,7 @@ static_assert(static_cast<std::size_t>(ToIdxField::WhoTo) + 1 == std::size(kMsgT
 // The row of a table that a field enum names.
 template <typename Id, std::size_t N>
 const RecordField& Lookup(const RecordField (&fields)[N], Id id) {
+  VANTRELL_CHECK(static_cast<std::size_t>(id) < N);
   return fields[static_cast<std::size_t>(id)];
 }
 
