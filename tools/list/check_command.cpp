@@ -60,15 +60,16 @@ std::vector<Finding> FindProblems(const ListReading& reading) {
 // The report for people: file:line: entry N: message, and under a line the
 // door misreads, the line as the door reads it.
 void WriteText(std::ostream& out, const LoadedList& list, const std::vector<Finding>& found) {
+  bool misread = false;  // the current line holds a format finding
   for (std::size_t i = 0; i < found.size(); ++i) {
     const Finding& finding = found[i];
+    if (i > 0 && found[i - 1].line != finding.line) misread = false;
     out << list.path << ":" << finding.line << ": ";
     if (finding.entry != 0) out << "entry " << finding.entry << ": ";
     out << finding.message << "\n";
+    // The findings are in line order: a line's are side by side.
+    misread = misread || finding.kind == FindingKind::Format;
     const bool last_of_line = i + 1 == found.size() || found[i + 1].line != finding.line;
-    const bool misread = std::any_of(found.begin(), found.end(), [&finding](const Finding& other) {
-      return other.line == finding.line && other.kind == FindingKind::Format;
-    });
     if (last_of_line && misread && finding.entry != 0)
       out << "    the door reads: " << LineAsText(list.reading.entries[static_cast<std::size_t>(finding.entry - 1)])
           << "\n";

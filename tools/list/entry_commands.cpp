@@ -14,14 +14,6 @@ namespace vantrell::inline tools_list {
 
 namespace {
 
-// A list that the door misreads is not changed: every line would go
-// through the door's reading, and what it misses would be lost.
-void RequireSound(const LoadedList& list) {
-  if (!list.reading.Sound())
-    throw ToolFailure{list.path + " has lines the door reads otherwise than they show; see 'vantrell-list check', "
-                                  "then 'vantrell-list repair'"};
-}
-
 // The entry as it is on disk under the lock must still be the one shown.
 void RequireUnchanged(const std::vector<BbsEntry>& entries, int number, const BbsEntry& seen) {
   if (static_cast<std::size_t>(number) > entries.size() || entries[static_cast<std::size_t>(number - 1)] != seen)
@@ -48,7 +40,16 @@ std::vector<int> EntryNumbers(const std::vector<std::string>& operands, std::siz
 void RemoveEntries(const LoadedList& list, const std::vector<int>& numbers) {
   ChangeList(list.path, [&](std::vector<BbsEntry>& entries) {
     for (int number : numbers) RequireUnchanged(entries, number, list.reading.entries[number - 1u]);
-    for (auto it = numbers.rbegin(); it != numbers.rend(); ++it) entries.erase(entries.begin() + (*it - 1));
+    // One pass over the list, however many go.
+    std::vector<bool> removed(entries.size(), false);
+    for (int number : numbers) removed[number - 1u] = true;
+    std::size_t kept = 0;
+    for (std::size_t i = 0; i < entries.size(); ++i) {
+      if (removed[i]) continue;
+      if (kept != i) entries[kept] = std::move(entries[i]);
+      ++kept;
+    }
+    entries.resize(kept);
   });
 }
 
@@ -142,7 +143,7 @@ int RemoveCommand(int argc, char** argv, const ToolStreams& io) {
   LoadList(line.file, list);
   if (line.operands.empty()) throw ToolFailure{"remove: which entry? (vantrell-list remove N...)"};
   const std::vector<int> numbers = EntryNumbers(line.operands, list.reading.entries.size());
-  RequireSound(list);
+  RequireSound(list.path, list.reading);
   RemoveEntries(list, numbers);
   for (int number : numbers) io.out << "removed " << EntryLine(number, list.reading.entries[number - 1u]) << "\n";
   return kExitOk;
@@ -165,7 +166,7 @@ int EditCommand(int argc, char** argv, const ToolStreams& io) {
   const BbsEntry& seen = list.reading.entries[number - 1u];
   BbsEntry edited = seen;
   ApplyEdits(line, edited);
-  RequireSound(list);
+  RequireSound(list.path, list.reading);
   ChangeList(list.path, [&](std::vector<BbsEntry>& entries) {
     RequireUnchanged(entries, number, seen);
     entries[number - 1u] = edited;
@@ -186,7 +187,7 @@ int DedupeCommand(int argc, char** argv, const ToolStreams& io) {
   if (!line.operands.empty()) throw ToolFailure{"dedupe: unexpected argument '" + line.operands.front() + "'"};
   LoadedList list;
   LoadList(line.file, list);
-  RequireSound(list);
+  RequireSound(list.path, list.reading);
   const std::vector<DuplicatePair> pairs = FindDuplicates(list.reading.entries);
   if (pairs.empty()) {
     io.out << "no probable duplicates among " << list.reading.entries.size() << " entries\n";

@@ -147,11 +147,15 @@ int EntryNumber(std::string_view text, std::size_t count) {
   return number;
 }
 
+void RequireSound(const std::string& path, const ListReading& reading) {
+  if (!reading.Sound())
+    throw ToolFailure{path + " has lines the door reads otherwise than they show; see 'vantrell-list check', "
+                             "then 'vantrell-list repair'"};
+}
+
 void ChangeList(const std::string& path, const std::function<void(std::vector<BbsEntry>& entries)>& change) {
   int error = ChangeBbsListFile(path, [&](const std::string&, ListReading& reading) {
-    if (!reading.Sound())
-      throw ToolFailure{path + " has lines the door reads otherwise than they show; see 'vantrell-list check', "
-                               "then 'vantrell-list repair'"};
+    RequireSound(path, reading);
     change(reading.entries);
     return ListChangeResult::Write;
   });

@@ -76,6 +76,11 @@ void LoadList(const std::string& path, LoadedList& list);
 // else throws ToolFailure.
 int EntryNumber(std::string_view text, std::size_t count);
 
+// A list with lines the door reads otherwise than they show is not changed:
+// every line goes through the door's reading, and what it misses would be
+// lost. Throws ToolFailure naming check and repair.
+void RequireSound(const std::string& path, const ListReading& reading);
+
 // Saves a change to the list file under the door's lock. The change sees
 // the file as it is by then; a file with lines the door reads otherwise
 // than they show is refused (repair first), so nothing it says is lost.
