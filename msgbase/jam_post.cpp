@@ -132,7 +132,8 @@ std::uint16_t JamPosting::Run() {
       DebugLog(Text(area_.base) + kTexts.not_found);
       return kJamNoArea;
     }
-    if (SizeOfFile(PathOf(kJamIndexExt)) > 0) {
+    // Looked at again: a door beside this one may have just made the area.
+    if (SizeOfFile(PathOf(kJamIndexExt)) > 0 && SizeOfFile(header_path) < 0) {
       DebugLog(Text(area_.base) + kTexts.index_without_headers);
       return kJamRefused;
     }

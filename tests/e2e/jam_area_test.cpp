@@ -14,6 +14,7 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <string>
 #include <thread>
 #include <vector>
@@ -240,6 +241,57 @@ TEST_F(JamArea, JamnntpdServesTheFirstAnnouncementAsArticleOne) {
   EXPECT_THAT(body, ::testing::ElementsAre(" New board Harbor Lights (555-123-4567), 14400 baud",
                                            " Sysop Pat Quill in Gloucester, MA"))
       << ::testing::PrintToString(article);
+}
+
+// Two nodes announce at the same moment into one echoed area that neither
+// finds yet: one creates it, both messages land with consecutive numbers,
+// and the tosser's list names the area once.
+TEST(JamTwoNodes, AnnouncingAtTheSameMomentIntoANewAreaKeepsBothMessages) {
+  NodeDirectory shared;
+  const std::string area = shared.File("bbsads");
+  NodeDirectory nodes[2];
+  std::unique_ptr<DoorProcess> doors[2];
+  const std::string names[2] = {"First Node Board", "Second Node Board"};
+  for (int n = 0; n < 2; ++n) {
+    PrepareNode(nodes[n], {.name = n == 0 ? "ANN ONE" : "BOB TWO"});
+    nodes[n].Remove("EXITINFO.BBS");
+    nodes[n].Write("VANTRELL.CFG", "1;\r\n.;\r\njamecho:+" + area + ";\r\n\" New: %NEWBBS%\"\r\n\"\"\r\n");
+    doors[n] = std::make_unique<DoorProcess>(nodes[n], CallerOptions(nodes[n]));
+  }
+  for (auto& door : doors) ASSERT_TRUE(EnterInColor(*door));
+  const std::vector<std::pair<std::string, std::string>> form = {
+      {"Name of BBS: ", ""},         {"Modem Speed: ", "9600\r"},  {"BBS Number:  ", "5550001111"},
+      {"Software:    ", "Twin\r"},   {"Location:    ", "Here\r"},  {"Sysop:       ", "Sam\r"},
+      {"Enter two lines of description", "\r\r"}, {"Pay ", "n"}, {"CD-ROM ", "n"}, {"Message Networks ", "n"},
+      {"Have you entered everything correctly (Y/n) ", "y"},
+      {"Is it OK to post BBS into message base? (Y/n) ", "y"}};
+  for (auto& door : doors) door->Send("A");
+  for (const auto& [prompt, typed] : form) {
+    for (int n = 0; n < 2; ++n) ASSERT_TRUE(doors[n]->WaitFor(prompt)) << "node " << n + 1;
+    for (int n = 0; n < 2; ++n) doors[n]->Send(typed.empty() ? names[n] + "\r" : typed);
+  }
+  for (auto& door : doors) {
+    ASSERT_TRUE(door->WaitFor(kMenuShown));
+    door->Send("Q");
+  }
+  for (int n = 0; n < 2; ++n) {
+    EXPECT_EQ(doors[n]->WaitExit(), 0) << doors[n]->StandardError();
+    EXPECT_FALSE(nodes[n].Exists("Vant01.ERR"));
+  }
+
+  jam_test::JamAreaContents contents = jam_test::ReadJamArea(area);
+  EXPECT_THAT(contents.problems, ::testing::IsEmpty());
+  ASSERT_EQ(contents.messages.size(), 2u);
+  std::vector<std::string> subjects;
+  for (std::size_t i = 0; i < 2; ++i) {
+    EXPECT_EQ(contents.messages[i].number, i + 1);
+    EXPECT_EQ(contents.messages[i].attribute, 0x01000001u);  // local, type echo
+    subjects.push_back(contents.messages[i].Subject());
+  }
+  std::sort(subjects.begin(), subjects.end());
+  EXPECT_EQ(subjects, (std::vector<std::string>{"New BBS Posted by Vantrell 2.0 - First Node Board",
+                                                "New BBS Posted by Vantrell 2.0 - Second Node Board"}));
+  EXPECT_EQ(shared.Read("echomail.jam"), area + "\n");
 }
 
 }  // namespace
