@@ -17,6 +17,7 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <utility>
 
 using namespace vantrell;
 
@@ -159,6 +160,15 @@ TEST_F(SpySocketTest, AViewerTalksBothWaysWithoutTheDoorEverWaiting) {
   EXPECT_NE(error.find("not running"), std::string::npos) << error;
 }
 
+// Accept and the listener's descriptor while no descriptor is free. The
+// sanitizers' check of a virtual call probes memory through a pipe, which it
+// cannot open then, and would report the call as a fault; it is left out here.
+__attribute__((no_sanitize("vptr"))) std::pair<std::unique_ptr<ViewerLink>, int> AcceptWithNoDescriptorFree(
+    SpyListener& listener) {
+  std::unique_ptr<ViewerLink> taken = listener.Accept();
+  return {std::move(taken), listener.Descriptor()};
+}
+
 // Out of descriptors, a waiting viewer cannot be taken; the listener then
 // leaves the waits, since its socket stays readable and would make them spin.
 TEST_F(SpySocketTest, AViewerThatCannotBeTakenDoesNotKeepTheWaitAwake) {
@@ -175,8 +185,7 @@ TEST_F(SpySocketTest, AViewerThatCannotBeTakenDoesNotKeepTheWaitAwake) {
   rlimit tight = saved;
   tight.rlim_cur = static_cast<rlim_t>(highest);
   ASSERT_EQ(setrlimit(RLIMIT_NOFILE, &tight), 0);
-  std::unique_ptr<ViewerLink> taken = listener->Accept();
-  int resting = listener->Descriptor();
+  auto [taken, resting] = AcceptWithNoDescriptorFree(*listener);
   ASSERT_EQ(setrlimit(RLIMIT_NOFILE, &saved), 0);
   EXPECT_EQ(taken, nullptr);
   EXPECT_EQ(resting, -1);
