@@ -84,10 +84,17 @@ Text ExpandColorCodes(Text text) {
   return text;
 }
 
-// Characters to the caller one at a time through the port's single-character send.
+// Characters to the caller one at a time through the port's single-character
+// send. A character that a UTF-8 terminal gets as several bytes (a glyph, the
+// clear) is still one send: its first byte through the single send (which
+// writes out what is queued on an unbuffered line), the rest as a block.
 void SendChars(std::string_view chars) {
-  std::string converted;
-  for (char c : ForCaller(chars, &converted)) ComSendChar(c);
+  for (char c : chars) {
+    std::string converted;
+    std::string_view bytes = ForCaller(std::string_view(&c, 1), &converted);
+    ComSendChar(bytes.front());
+    for (bytes.remove_prefix(1); !bytes.empty();) bytes.remove_prefix(ComSendBlock(bytes));
+  }
 }
 }  // namespace
 

@@ -149,23 +149,26 @@ TEST_F(Utf8CallerTest, TheScreenIsClearedWithEscapesWhereTheModeAllowsThem) {
     bool status_rows;
     CallerTerminal terminal;
     std::string sent;
+    int single_sends;  // the clear is one character for the line, whatever its bytes
   };
   const Case cases[] = {
-      {DisplayMode::Color, true, CallerTerminal::Utf8, "\x1b[2J\x1b[H"},
-      {DisplayMode::Mono, true, CallerTerminal::Utf8, "\x1b[2J\x1b[H"},
-      {DisplayMode::Color, false, CallerTerminal::Utf8, "\x1b[0;1;37;40m\x1b[2J\x1b[H"},
-      {DisplayMode::Ascii, true, CallerTerminal::Utf8, "\x0c"},
-      {DisplayMode::Ascii, false, CallerTerminal::Utf8, "\x0c"},
-      {DisplayMode::Color, true, CallerTerminal::Bbs, "\x0c"},
-      {DisplayMode::Color, false, CallerTerminal::Bbs, "\x1b[0;1;37;40m\x1b[2J"},
+      {DisplayMode::Color, true, CallerTerminal::Utf8, "\x1b[2J\x1b[H", 1},
+      {DisplayMode::Mono, true, CallerTerminal::Utf8, "\x1b[2J\x1b[H", 1},
+      {DisplayMode::Color, false, CallerTerminal::Utf8, "\x1b[0;1;37;40m\x1b[2J\x1b[H", 0},
+      {DisplayMode::Ascii, true, CallerTerminal::Utf8, "\x0c", 1},
+      {DisplayMode::Ascii, false, CallerTerminal::Utf8, "\x0c", 1},
+      {DisplayMode::Color, true, CallerTerminal::Bbs, "\x0c", 1},
+      {DisplayMode::Color, false, CallerTerminal::Bbs, "\x1b[0;1;37;40m\x1b[2J", 0},
   };
   for (const Case& c : cases) {
     harness.Remote(c.mode);
     Session.StatusLineOn = c.status_rows;
     Console.Terminal = c.terminal;
     harness.TakeSent();
+    int single_sends = harness.connection().send_char_calls;
     DoorClearScreen();
     EXPECT_EQ(harness.TakeSent(), c.sent) << static_cast<int>(c.mode) << c.status_rows;
+    EXPECT_EQ(harness.connection().send_char_calls - single_sends, c.single_sends) << static_cast<int>(c.mode);
   }
 }
 
