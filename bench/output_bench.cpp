@@ -1,6 +1,7 @@
 // The title screen, the menu and a full list page as a socket caller gets
 // them: write calls and bytes per call through the door's port layer, against
-// a port layer built here that writes every character on its own. Part of
+// a port layer built here that writes every character on its own; and the
+// title and the list page for a code page 437 and a UTF-8 terminal. Part of
 // `make bench`.
 #include <poll.h>
 #include <sys/socket.h>
@@ -164,9 +165,12 @@ struct Sent {
   double ms;
 };
 
-// One screen through the port layer chosen; the key wait's flush ends it.
-Sent Measure(const std::function<void()>& screen, bool naive, std::string_view keys) {
+// One screen through the port layer chosen, to the kind of terminal given;
+// the key wait's flush ends it.
+Sent Measure(const std::function<void()>& screen, bool naive, std::string_view keys,
+             CallerTerminal terminal = CallerTerminal::Bbs) {
   FreshSession();
+  Console.Terminal = terminal;
   Caller caller(naive, keys);
   WatchTick();
   writes = 0;
@@ -190,6 +194,22 @@ void Screen(const char* name, const std::function<void()>& screen, std::string_v
   Row("  time for the screen: door / reference", Format("%.2f ms / %.2f ms", door.ms, naive.ms), "(for comparison)");
 }
 
+// One screen for a BBS terminal and for a UTF-8 one: the glyphs cost bytes,
+// and the transmit buffer still gathers them into a write per 4 KiB.
+void BothTerminals(const char* name, const std::function<void()>& screen, std::string_view keys = "") {
+  struct Kind {
+    CallerTerminal terminal;
+    const char* label;
+  };
+  for (const Kind& kind : {Kind{CallerTerminal::Bbs, "code page 437"}, Kind{CallerTerminal::Utf8, "UTF-8"}}) {
+    Sent sent = Measure(screen, false, keys, kind.terminal);
+    Row(std::string(name) + ", " + kind.label + " terminal",
+        Format("%.0f bytes in %.0f write(s), %.2f ms", static_cast<double>(sent.bytes),
+               static_cast<double>(sent.writes), sent.ms),
+        "one write per 4 KiB");
+  }
+}
+
 }  // namespace
 
 int main() {
@@ -207,5 +227,10 @@ int main() {
   });
   // Twelve boards: one full page, then the pause the caller answers.
   Screen("A full list page", [] { ListBbses(); }, "\r");
+  BothTerminals("Title screen", [] {
+    DoorClearScreen();
+    ShowFile("vantrell.ans", ".");
+  });
+  BothTerminals("A full list page", [] { ListBbses(); }, "\r");
   return 0;
 }
