@@ -7,6 +7,7 @@
 #include "app/list_screens.h"
 #include "console/door_output.h"
 #include "console/key_input.h"
+#include "session/debug_log.h"
 #include "session/door_session.h"
 #include "session/text_helpers.h"
 
@@ -167,7 +168,14 @@ void AddBbs() {
   }
   // Saved first: a board is never announced that the list does not hold.
   // The saved entry is then the last slot, where the announcement reads it.
-  if (SaveBbsList() && announce) PostAnnouncement();
+  const Text name(entry.Name.view());
+  if (!SaveBbsList()) {
+    // Another node filled the list since this one loaded it.
+    ErrorLog("Board \"" + name + (announce ? "\" neither saved nor announced" : "\" not saved") +
+             ": the list is full");
+    return;
+  }
+  if (announce) PostAnnouncement();
 }
 
 }  // namespace vantrell::app

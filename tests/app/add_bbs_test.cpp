@@ -232,6 +232,29 @@ TEST_F(AddTest, AnAnnouncementTheBaseRefusesIsInTheErrorLog) {
   EXPECT_EQ(harness.RowText(20), "");
 }
 
+// Another node filled the list while the caller typed: the board is neither
+// saved nor announced, and the error log says so.
+TEST_F(AddTest, AListFilledMeanwhileKeepsNoBoardAndSaysSo) {
+  UseList({});
+  hudson_test::CreateEmptyBase("msgbase");
+  WriteFile("VANTRELL.CFG", "1;\r\n.;\r\nmsgbase;\r\n\" New: %NEWBBS%\"\r\n\"\"\r\n");
+  BoardNumber = 1;
+  MsgBasePath = "msgbase/";
+  Session.HostKind = BbsType::RA200;
+  Session.LogPrefix = "Vant";
+  Session.NodeText = "01";
+  std::string file;
+  for (int i = 0; i < BbsTable::kMaxEntries; ++i) file += FormatBbsLine(Board("X"));
+  WriteFile("VANTRELL.DAT", file);
+  const auto base = hudson_test::SnapshotBase("msgbase");
+  harness.CallerTypes(FormKeys() + "yy");
+  EXPECT_EQ(Run(AddBbs), kReturnedNormally);
+  EXPECT_EQ(ReadFile("VANTRELL.DAT"), file);
+  EXPECT_EQ(hudson_test::SnapshotBase("msgbase"), base);
+  EXPECT_TRUE(ReadFile("Vant01.ERR").ends_with("   Board \"Night Owl\" neither saved nor announced: the list is full\r\n\r\n"))
+      << ReadFile("Vant01.ERR");
+}
+
 TEST_F(AddTest, AFullListTakesNoEntry) {
   std::string line = FormatBbsLine(Board("X"));
   std::string file;
