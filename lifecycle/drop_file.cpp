@@ -236,7 +236,12 @@ void FillSessionFromDoor32(const Text& name, const DropFileLines& lines, Text* n
   Session.DisplayMode = number[10] == 0 ? DisplayMode::Ascii : DisplayMode::Color;
   Session.LocalMode = number[1] == 0;
   if (number[1] != 0) {
-    *named_line = (number[1] == 1 ? "tty:" : "socket:") + NumToText(number[2]);
+    // Descriptors 0 and 1 are standard input and output: a host that puts
+    // the caller there writes one of them (on Unix often 1).
+    if (number[2] <= 1)
+      *named_line = "stdio";
+    else
+      *named_line = (number[1] == 1 ? "tty:" : "socket:") + NumToText(number[2]);
     if (GetEnv("MX_COMM").value_or("").empty() && !IsOpenDescriptor(number[2]))
       RefuseDropFile(name, "line 2 (comm handle) names descriptor " + NumToText(number[2]) + ", which is not open");
   }

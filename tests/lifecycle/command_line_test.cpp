@@ -5,6 +5,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -190,4 +192,66 @@ TEST_F(DoorCommandLine, ABadOptionEndsTheDoorBeforeItTouchesAFile) {
   EXPECT_EQ(quiet.code, kBadCommandLine);
   EXPECT_EQ(quiet.err, "");
   EXPECT_TRUE(Empty());
+}
+
+namespace {
+
+std::string SourceFile(const std::string& name) {
+  std::ifstream in(std::string(VANTRELL_SOURCE_DIR) + "/" + name, std::ios::binary);
+  std::stringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+// The long options the usage summary lists, without their dashes.
+std::vector<std::string> ListedOptions() {
+  std::vector<std::string> names;
+  std::istringstream usage(UsageText());
+  for (std::string line; std::getline(usage, line);)
+    if (line.starts_with("  --")) names.push_back(line.substr(4, line.find_first_of(" [", 4) - 4));
+  return names;
+}
+
+}  // namespace
+
+// The README's tables and the manual page are written by hand; a new option
+// or exit code must reach both.
+TEST(CommandLineDocuments, EveryOptionAndExitCodeIsInTheReadmeAndTheManualPage) {
+  const std::string readme = SourceFile("README.md");
+  const std::string manual = SourceFile("doc/vantrell.1");
+  const std::vector<std::string> options = ListedOptions();
+  EXPECT_GE(options.size(), 12u);
+  for (const std::string& name : options) {
+    std::string escaped;
+    for (char c : name) escaped += c == '-' ? std::string("\\-") : std::string(1, c);
+    EXPECT_NE(readme.find("`--" + name), std::string::npos) << name;
+    EXPECT_NE(manual.find("\\-\\-" + escaped), std::string::npos) << name;
+  }
+  const std::size_t table = readme.find("## Exit codes and logs");
+  ASSERT_NE(table, std::string::npos);
+  std::istringstream rows(readme.substr(table, readme.find("\n\n", readme.find("| Code", table)) - table));
+  int codes = 0;
+  for (std::string row; std::getline(rows, row);) {
+    if (row.size() < 3 || row[0] != '|' || row[2] < '0' || row[2] > '9') continue;
+    const std::string code = row.substr(2, row.find(' ', 2) - 2);
+    EXPECT_NE(manual.find(".B " + code + "\n"), std::string::npos) << "exit code " << code;
+    ++codes;
+  }
+  EXPECT_GE(codes, 10);
+}
+
+// The page renders with the system's man, as a sysop reads it.
+TEST(CommandLineDocuments, TheManualPageRenders) {
+  if (std::system("command -v man > /dev/null 2>&1") != 0) GTEST_SKIP() << "no man on this machine";
+  const std::string command = "MANWIDTH=80 man --warnings -l " + std::string(VANTRELL_SOURCE_DIR) +
+                              "/doc/vantrell.1 2>&1";
+  FILE* pipe = popen(command.c_str(), "r");
+  ASSERT_NE(pipe, nullptr);
+  std::string shown;
+  char buffer[4096];
+  for (std::size_t got; (got = fread(buffer, 1, sizeof buffer, pipe)) > 0;) shown.append(buffer, got);
+  EXPECT_EQ(pclose(pipe), 0);
+  EXPECT_TRUE(shown.starts_with("VANTRELL(1)")) << shown.substr(0, 200);
+  EXPECT_NE(shown.find("EXIT STATUS"), std::string::npos);
+  EXPECT_EQ(shown.find("warning"), std::string::npos) << shown;
 }

@@ -310,6 +310,8 @@ TEST_F(Door32Test, ReadsTheCallerAndTheLineItNames) {
        "Ray Mercer|Ray||100|45|38400 BAUD,N,8,1|color|socket:" + handle_ + "|03|BBS|Sysop"},
       {"a serial caller", Door32({{1, "1"}, {2, handle_}, {11, "12"}}),
        "Ray Mercer|Ray||100|45|38400 BAUD,N,8,1|color|tty:" + handle_ + "|12|BBS|Sysop"},
+      // Standard output named as the handle: the caller is on stdio.
+      {"handle 1", Door32({{2, "1"}}), "Ray Mercer|Ray||100|45|38400 BAUD,N,8,1|color|stdio|03|BBS|Sysop"},
       {"no real name: the handle", Door32({{1, "0"}, {6, ""}, {10, "0"}}),
        "Sparky|Sparky||100|45|38400 BAUD,N,8,1|ascii|local|03|BBS|Sysop"},
       // A local call names no descriptor, so none needs to be open.
