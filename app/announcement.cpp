@@ -143,7 +143,6 @@ std::uint16_t PostToHudson(const OutgoingMessage& message) {
   return PostMsg(static_cast<std::uint16_t>(message.Lines.size()), MsgBasePath.view());
 }
 
-// The message into the JAM area line 3 names.
 // Why an announcement was not posted, by the writer's result.
 struct NotPosted {
   std::uint16_t result;
@@ -177,6 +176,7 @@ void LogNotPosted(const NotPosted (&table)[Size], std::uint16_t result, std::str
   ErrorLog(Text("Announcement of \"") + name + "\" not posted: " + reason + " (" + WordToText(result) + ")");
 }
 
+// The message into the JAM area line 3 names.
 std::uint16_t PostToJam(const OutgoingMessage& message) {
   JamArea area;
   area.base = MsgBasePath.str();
