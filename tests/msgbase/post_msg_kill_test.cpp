@@ -24,7 +24,14 @@ using ::testing::IsEmpty;
 
 const std::string kIdLine = "\x01PID: Morrix 4.1/bA\r";
 
-class PostMsgKill : public ::testing::TestWithParam<bool> {
+// Whether the write stopped is torn, and how many messages the base holds
+// (none: the first post of a new base is the one killed).
+struct KillCase {
+  bool torn;
+  int seeded;
+};
+
+class PostMsgKill : public ::testing::TestWithParam<KillCase> {
  protected:
   void SetUp() override {
     UseClock(&clock_);
@@ -37,7 +44,7 @@ class PostMsgKill : public ::testing::TestWithParam<bool> {
     PostHeader = MsgHdrRecord{};
     PostHeader.WhoTo = "All";
     PostHeader.Subject = "Seed";
-    for (int board : {1, 2}) {
+    for (int board = 1; board <= GetParam().seeded; ++board) {
       PostHeader.Board = static_cast<std::uint8_t>(board);
       PostText[1] = "Seed\r";
       ASSERT_EQ(PostMsg(1, base_), 0);
@@ -66,10 +73,11 @@ class PostMsgKill : public ::testing::TestWithParam<bool> {
 };
 
 TEST_P(PostMsgKill, EveryKillLeavesASoundBaseThatTakesTheNextPost) {
-  const bool torn = GetParam();
-  const auto seeded = hudson_test::SnapshotBase(base_);
+  const bool torn = GetParam().torn;
+  const int seeded = GetParam().seeded;
+  const auto snapshot = hudson_test::SnapshotBase(base_);
   auto restore = [&] {
-    for (const auto& [name, bytes] : seeded) hudson_test::WriteBytes(base_ + name, bytes);
+    for (const auto& [name, bytes] : snapshot) hudson_test::WriteBytes(base_ + name, bytes);
   };
   int kept_old = 0, kept_new = 0;
   std::uint64_t points = ForEveryKillPoint(
@@ -79,12 +87,12 @@ TEST_P(PostMsgKill, EveryKillLeavesASoundBaseThatTakesTheNextPost) {
         HudsonBase killed = ReadHudsonBase(base_, PastCounts::Ignored);
         EXPECT_THAT(killed.problems, IsEmpty());
         const std::uint16_t lines = Prepare("Killed");
-        if (killed.TotalMsgs == 3) {
+        if (killed.TotalMsgs == seeded + 1) {
           ++kept_new;
           EXPECT_EQ(killed.TextOf(killed.headers.back()), TextOf(lines));
         } else {
           ++kept_old;
-          EXPECT_EQ(killed.TotalMsgs, 2);
+          EXPECT_EQ(killed.TotalMsgs, seeded);
         }
 
         ASSERT_EQ(PostMsg(Prepare("Next"), base_), 0);
@@ -93,7 +101,7 @@ TEST_P(PostMsgKill, EveryKillLeavesASoundBaseThatTakesTheNextPost) {
         EXPECT_EQ(next.TotalMsgs, killed.TotalMsgs + 1);
         EXPECT_EQ(next.addressees.back(), "Next");
         EXPECT_EQ(next.TextOf(next.headers.back()), TextOf(lines));
-        EXPECT_EQ(next.ActiveMsgs[1], next.TotalMsgs - 1);
+        EXPECT_EQ(next.ActiveMsgs[1], next.TotalMsgs - (seeded > 0 ? 1 : 0));
         restore();
       },
       torn);
@@ -108,7 +116,12 @@ TEST_P(PostMsgKill, EveryKillLeavesASoundBaseThatTakesTheNextPost) {
   EXPECT_EQ(kept_old + kept_new, 12);
 }
 
-INSTANTIATE_TEST_SUITE_P(Writes, PostMsgKill, ::testing::Values(false, true),
-                         [](const auto& info) { return info.param ? "Torn" : "Whole"; });
+INSTANTIATE_TEST_SUITE_P(Writes, PostMsgKill,
+                         ::testing::Values(KillCase{false, 2}, KillCase{true, 2}, KillCase{false, 0},
+                                           KillCase{true, 0}),
+                         [](const auto& info) {
+                           return std::string(info.param.torn ? "Torn" : "Whole") +
+                                  (info.param.seeded > 0 ? "" : "IntoANewBase");
+                         });
 
 }  // namespace
