@@ -2,10 +2,13 @@
 // bytes it always got, an ordinary UTF-8 terminal gets glyphs and a real clear.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <fstream>
 #include <iterator>
 #include <regex>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "tests/support/caller_screen.h"
 #include "tests/support/door_fixtures.h"
@@ -56,7 +59,13 @@ std::string Recorded() {
 
 // A BBS terminal's bytes were recorded from the door before it knew other
 // terminals; unset, bbs and a value it does not know all give them exactly.
+// A change to the screens or the samples that BBS callers are meant to see
+// records them anew: VANTRELL_RECORD_BBS_SESSION=1 writes the file.
 TEST(BbsTerminal, GetsTheBytesItAlwaysGot) {
+  if (getenv("VANTRELL_RECORD_BBS_SESSION") != nullptr) {
+    std::ofstream(kBbsSession, std::ios::binary) << RecordSession({});
+    GTEST_SKIP() << "recorded " << kBbsSession;
+  }
   const std::string recorded = Recorded();
   ASSERT_FALSE(recorded.empty());
   for (const char* setting : {"", "bbs", "vt100"}) {
