@@ -192,6 +192,16 @@ TEST(LinuxHosts, TheHostsHangUpSequenceEndsTheDoorBeforeTheTerminateSignal) {
   EXPECT_EQ(door.StandardError(), "");
 }
 
+// A mistyped door set-up on a "stdio" door: standard error is the caller's
+// pty, so the refusal stays off it; the host gets exit code 64.
+TEST(LinuxHosts, ABadOptionIsNotShownToACallerOnStandardError) {
+  NodeDirectory node;
+  auto door = DoorProcess::OnTerminal(node, {DoorBinary(), "--comm", "stdio", "--dropfle", "door.sys"});
+  EXPECT_EQ(door->WaitExit(), 64);
+  EXPECT_EQ(door->Received(), "");
+  EXPECT_EQ(Entries(node.path()), std::set<std::string>{});
+}
+
 // A Unix host's DOOR.SYS says COM0: for a caller on standard input and
 // output; the line the host names wins, so the caller gets the session.
 TEST(LinuxHosts, Com0InDoorSysWithANamedLineReachesTheCaller) {
