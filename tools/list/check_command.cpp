@@ -96,7 +96,7 @@ void WriteJson(std::ostream& out, const LoadedList& list, const std::vector<Find
   out << report.dump(2, ' ', false, nlohmann::ordered_json::error_handler_t::replace) << "\n";
 }
 
-const std::vector<OptionSpec> kOptions = {
+const std::vector<OptionRow> kOptions = {
     {"json", 0, false, "the report as JSON, for scripts"},
 };
 

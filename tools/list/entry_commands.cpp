@@ -74,8 +74,8 @@ constexpr AttributeOption kAttributeOptions[] = {
     {"networks", &BbsEntry::MessageNetworks},
 };
 
-const std::vector<OptionSpec> kEditOptions = [] {
-  std::vector<OptionSpec> options;
+const std::vector<OptionRow> kEditOptions = [] {
+  std::vector<OptionRow> options;
   for (const EditOption& option : kTextOptions) options.push_back({option.name, 0, true, "the field's new value"});
   for (const AttributeOption& option : kAttributeOptions) options.push_back({option.name, 0, true, "Y or N"});
   return options;
@@ -107,8 +107,8 @@ void ApplyEdits(const CommandLine& line, BbsEntry& entry) {
   }
 }
 
-const std::vector<OptionSpec> kNoOptions = {};
-const std::vector<OptionSpec> kDedupeOptions = {
+const std::vector<OptionRow> kNoOptions = {};
+const std::vector<OptionRow> kDedupeOptions = {
     {"yes", 'y', false, "remove them without asking"},
 };
 

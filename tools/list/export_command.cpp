@@ -9,7 +9,7 @@ namespace vantrell::inline tools_list {
 
 namespace {
 
-const std::vector<OptionSpec> kOptions = {
+const std::vector<OptionRow> kOptions = {
     {"format", 0, true, "csv, json or html"},
     {"output", 'o', true, "write to this file instead of standard output"},
     {"title", 0, true, "the HTML page's title (default \"BBS list\")"},

@@ -14,7 +14,7 @@ namespace vantrell::inline tools_list {
 
 namespace {
 
-const std::vector<OptionSpec> kOptions = {
+const std::vector<OptionRow> kOptions = {
     {"format", 0, true, "csv or json"},
     {"replace", 0, false, "replace the whole list (the old one is kept beside it, dated)"},
     {"allow-duplicates", 0, false, "add rows that probably double an entry too"},

@@ -37,7 +37,7 @@ std::string Difference(const std::string& path, const ListReading& reading) {
   return "--- " + path + "\n+++ " + path + " (repaired)\n" + diff;
 }
 
-const std::vector<OptionSpec> kOptions = {
+const std::vector<OptionRow> kOptions = {
     {"dry-run", 'n', false, "show the difference repair would make and change nothing"},
 };
 

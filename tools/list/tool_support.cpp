@@ -17,7 +17,7 @@ namespace vantrell::inline tools_list {
 namespace {
 
 // The options every subcommand has.
-const OptionSpec kCommonOptions[] = {
+const OptionRow kCommonOptions[] = {
     {"file", 'f', true, "the list file (default VANTRELL.DAT in the current directory)"},
     {"help", 'h', false, "this help"},
 };
@@ -71,20 +71,20 @@ std::optional<std::string> CommandLine::Value(std::string_view name) const {
   return found->second;
 }
 
-CommandLine ReadCommandLine(int argc, char** argv, const std::vector<OptionSpec>& options) {
-  std::vector<OptionSpec> all(std::begin(kCommonOptions), std::end(kCommonOptions));
+CommandLine ReadCommandLine(int argc, char** argv, const std::vector<OptionRow>& options) {
+  std::vector<OptionRow> all(std::begin(kCommonOptions), std::end(kCommonOptions));
   all.insert(all.end(), options.begin(), options.end());
   // getopt_long's tables: the long options end with a zero entry; a long
   // option without a short letter answers with 256 + its index.
   std::vector<option> long_options;
   std::string short_options = ":";
   for (std::size_t i = 0; i < all.size(); ++i) {
-    const OptionSpec& spec = all[i];
-    int value = spec.short_name != 0 ? spec.short_name : 256 + static_cast<int>(i);
-    long_options.push_back({spec.name, spec.takes_value ? required_argument : no_argument, nullptr, value});
-    if (spec.short_name != 0) {
-      short_options += spec.short_name;
-      if (spec.takes_value) short_options += ':';
+    const OptionRow& row = all[i];
+    int value = row.short_name != 0 ? row.short_name : 256 + static_cast<int>(i);
+    long_options.push_back({row.name, row.takes_value ? required_argument : no_argument, nullptr, value});
+    if (row.short_name != 0) {
+      short_options += row.short_name;
+      if (row.takes_value) short_options += ':';
     }
   }
   long_options.push_back({nullptr, 0, nullptr, 0});
@@ -99,33 +99,33 @@ CommandLine ReadCommandLine(int argc, char** argv, const std::vector<OptionSpec>
     if (got == -1) break;
     if (got == '?') throw ToolFailure{command + ": unknown option " + std::string(argv[optind - 1])};
     if (got == ':') throw ToolFailure{command + ": option " + std::string(argv[optind - 1]) + " needs a value"};
-    const OptionSpec* spec = nullptr;
+    const OptionRow* row = nullptr;
     for (std::size_t i = 0; i < all.size(); ++i) {
       int value = all[i].short_name != 0 ? all[i].short_name : 256 + static_cast<int>(i);
-      if (value == got) spec = &all[i];
+      if (value == got) row = &all[i];
     }
-    if (spec == nullptr) throw ToolFailure{command + ": unknown option"};
-    const std::string name = spec->name;
+    if (row == nullptr) throw ToolFailure{command + ": unknown option"};
+    const std::string name = row->name;
     if (name == "help") {
       line.help = true;
     } else if (name == "file") {
       line.file = optarg;
     } else {
-      line.options[name] = spec->takes_value ? optarg : "";
+      line.options[name] = row->takes_value ? optarg : "";
     }
   }
   for (int i = optind; i < argc; ++i) line.operands.emplace_back(argv[i]);
   return line;
 }
 
-std::string HelpText(std::string_view usage, std::string_view summary, const std::vector<OptionSpec>& options) {
+std::string HelpText(std::string_view usage, std::string_view summary, const std::vector<OptionRow>& options) {
   std::string text = "usage: vantrell-list " + std::string(usage) + "\n" + std::string(summary) + "\n\noptions:\n";
-  std::vector<OptionSpec> all(options.begin(), options.end());
+  std::vector<OptionRow> all(options.begin(), options.end());
   all.insert(all.end(), std::begin(kCommonOptions), std::end(kCommonOptions));
-  for (const OptionSpec& spec : all) {
-    std::string form = spec.short_name != 0 ? std::string("-") + spec.short_name + ", " : "    ";
-    form += "--" + std::string(spec.name) + (spec.takes_value ? " VALUE" : "");
-    text += "  " + form + std::string(form.size() < 24 ? 24 - form.size() : 1, ' ') + spec.help + "\n";
+  for (const OptionRow& row : all) {
+    std::string form = row.short_name != 0 ? std::string("-") + row.short_name + ", " : "    ";
+    form += "--" + std::string(row.name) + (row.takes_value ? " VALUE" : "");
+    text += "  " + form + std::string(form.size() < 24 ? 24 - form.size() : 1, ' ') + row.help + "\n";
   }
   return text;
 }

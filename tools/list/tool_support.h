@@ -35,7 +35,7 @@ struct ToolStreams {
 };
 
 // One option of a subcommand, beside --file and --help that all have.
-struct OptionSpec {
+struct OptionRow {
   const char* name;
   char short_name;  // 0: long form only
   bool takes_value;
@@ -55,9 +55,9 @@ struct CommandLine {
 
 // Reads argv (argv[0] the subcommand's name) with getopt_long; a usage error
 // throws ToolFailure.
-CommandLine ReadCommandLine(int argc, char** argv, const std::vector<OptionSpec>& options);
+CommandLine ReadCommandLine(int argc, char** argv, const std::vector<OptionRow>& options);
 // The subcommand's help: its usage line, what it does, and its options.
-std::string HelpText(std::string_view usage, std::string_view summary, const std::vector<OptionSpec>& options);
+std::string HelpText(std::string_view usage, std::string_view summary, const std::vector<OptionRow>& options);
 
 // A list file's contents and how the door reads them.
 struct LoadedList {
