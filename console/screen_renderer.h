@@ -6,7 +6,6 @@
 #include <string>
 
 #include "console/local_screen.h"
-#include "session/code_page_437.h"  // Cp437ToUtf8, the glyphs it draws
 
 namespace vantrell::inline console {
 

@@ -11,7 +11,6 @@
 #include "platform/spy_socket.h"
 #include "session/debug_log.h"
 #include "session/door_session.h"
-#include "session/text_helpers.h"
 
 namespace vantrell::inline console {
 

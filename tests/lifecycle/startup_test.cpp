@@ -7,7 +7,6 @@
 #include "console/console_state.h"
 #include "platform/system_info.h"
 #include "session/door_session.h"
-#include "lifecycle/exit_procedure.h"
 #include "tests/support/kit_fixture.h"
 
 using namespace vantrell;

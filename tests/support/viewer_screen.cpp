@@ -5,7 +5,6 @@
 #include <vector>
 
 #include "console/pc_colors.h"
-#include "console/screen_renderer.h"
 #include "session/code_page_437.h"
 
 namespace vantrell::inline test_support {

@@ -2,7 +2,7 @@
 
 #include <cstdio>
 
-#include "console/screen_renderer.h"
+#include "session/code_page_437.h"
 
 namespace vantrell::inline tools_spy {
 
