@@ -135,6 +135,7 @@ TEST(ListImport, ReplaceKeepsTheOldListAndBadInputChangesNothing) {
       {"json", "[{\"name\": \"x\"", "not JSON: parse error at line 1, column 14: syntax error while parsing object"},
       {"json", "{\"name\": \"x\"}", "not a JSON array of objects"},
       {"json", "[\"\xFF\"]", "not JSON: parse error"},
+      {"json", "[{\"speed\": 2e2875}]", "not JSON: number overflow"},
       {"csv", kHeading + "\"open quote,x\r\n", "not CSV at row 2"},
       {"csv", "name,name\r\n", "the heading names the column 'name' twice"},
       {"csv", "", "no heading row"},

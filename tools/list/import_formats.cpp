@@ -123,7 +123,8 @@ ImportedRows ReadJsonRows(std::string_view text) {
   nlohmann::json list;
   try {
     list = nlohmann::json::parse(text);
-  } catch (const nlohmann::json::parse_error& error) {
+  } catch (const nlohmann::json::exception& error) {
+    // A syntax error, or a number too large for any type (out_of_range).
     std::string what = error.what();
     // The library's own tag in front of the message says nothing to a sysop.
     if (std::size_t tag = what.find("] "); tag != std::string::npos) what.erase(0, tag + 2);
