@@ -86,6 +86,13 @@ std::string Cp437ToUtf8(std::uint8_t c) {
   return out;
 }
 
+std::string Cp437ToUtf8Text(std::string_view cp437) {
+  std::string utf8;
+  utf8.reserve(cp437.size());
+  for (char c : cp437) AppendCp437AsUtf8(utf8, static_cast<std::uint8_t>(c));
+  return utf8;
+}
+
 std::uint8_t Cp437FromCodePoint(char32_t code) {
   for (std::size_t i = 0; i < kHighGlyphs.size(); ++i)
     if (kHighGlyphs[i] == code) return static_cast<std::uint8_t>(0x80 + i);

@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 namespace vantrell::inline session {
 
@@ -16,6 +17,9 @@ char32_t Cp437Glyph(std::uint8_t c);
 std::string Cp437ToUtf8(std::uint8_t c);
 // Appends the UTF-8 form of one glyph.
 void AppendCp437AsUtf8(std::string& out, std::uint8_t c);
+// A code page 437 text as UTF-8, every byte as its glyph (ASCII as it is), so
+// no byte of it acts as a control on the terminal or program that reads it.
+std::string Cp437ToUtf8Text(std::string_view cp437);
 // The code page 437 character 80h-FFh that shows a code point from outside
 // ASCII; '?' for one the code page lacks. The glyphs of the control codes
 // are not mapped back: typed, they would act as controls.

@@ -33,19 +33,6 @@ std::size_t SequenceLength(unsigned char lead) {
 
 }  // namespace
 
-std::string Cp437ToUtf8Text(std::string_view cp437) {
-  std::string utf8;
-  utf8.reserve(cp437.size());
-  for (char c : cp437) {
-    auto byte = static_cast<std::uint8_t>(c);
-    if (byte >= 0x20 && byte < 0x7F)
-      utf8 += c;
-    else
-      utf8 += Cp437ToUtf8(byte);
-  }
-  return utf8;
-}
-
 std::optional<std::string> Utf8ToCp437Text(std::string_view utf8) {
   std::string cp437;
   cp437.reserve(utf8.size());

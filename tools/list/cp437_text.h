@@ -7,10 +7,10 @@
 #include <string>
 #include <string_view>
 
+#include "session/code_page_437.h"  // Cp437ToUtf8Text, the way out
+
 namespace vantrell::inline tools_list {
 
-// Code page 437 bytes as UTF-8.
-std::string Cp437ToUtf8Text(std::string_view cp437);
 // UTF-8 text as code page 437 bytes; none when the text is not UTF-8 or
 // holds a character the code page has no place for.
 std::optional<std::string> Utf8ToCp437Text(std::string_view utf8);

@@ -23,14 +23,6 @@ std::string StatusField(const std::string& status, std::string_view name) {
   return {};
 }
 
-// A caller's name from the door (code page 437) for this terminal: every
-// byte its glyph, so no byte of a name can act on the terminal.
-std::string Printable(std::string_view name) {
-  std::string text;
-  for (char c : name) text += Cp437ToUtf8(static_cast<std::uint8_t>(c));
-  return text;
-}
-
 // Pads to width characters of the terminal (a UTF-8 glyph is one).
 std::string PadTo(const std::string& text, std::size_t width) {
   std::size_t shown = 0;
@@ -52,7 +44,7 @@ std::string NodeListing(const std::vector<SpyNode>& nodes) {
       continue;
     }
     std::string caller = StatusField(node.status, "Caller");
-    text += PadTo(caller.empty() ? "(starting)" : Printable(caller), 35);
+    text += PadTo(caller.empty() ? "(starting)" : Cp437ToUtf8Text(caller), 35);
     char left[16];
     std::snprintf(left, sizeof left, "%6s  ", StatusField(node.status, "Minutes").c_str());
     text += left + StatusField(node.status, "Since") + "\n";
