@@ -1,6 +1,7 @@
 // VANTRELL.CFG: ReadConfig on any file gives a board number, a drop-file
-// path and a message-base directory that ends in its separator (unless the
-// setting fills the whole text, which keeps its first 255 characters).
+// path and a message base: a Hudson directory that ends in its separator
+// (unless the setting fills the whole text, which keeps its first 255
+// characters), or a JAM area's base path as written.
 #include <cstdlib>
 
 #include "app/config.h"
@@ -19,6 +20,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     ReadConfig();
     ended = false;
   });
-  if (!ended && !MsgBasePath.full() && MsgBasePath.back() != '/') std::abort();
+  if (!ended && MsgBase.kind == MsgBaseKind::Hudson && !MsgBasePath.full() && MsgBasePath.back() != '/')
+    std::abort();
   return 0;
 }
