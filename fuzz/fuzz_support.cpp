@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <fstream>
 #include <random>
+#include <sstream>
 #include <string>
 #include <system_error>
 
@@ -42,6 +43,13 @@ void WriteScratchFile(std::string_view name, std::string_view contents) {
 }
 
 void WriteScratchFile(std::string_view name, FuzzInput contents) { WriteScratchFile(name, AsText(contents)); }
+
+std::string ReadScratchFile(std::string_view name) {
+  std::ifstream in(std::string(name), std::ios::binary);
+  std::ostringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
 
 void RemoveScratchFile(std::string_view name) {
   std::error_code ignored;

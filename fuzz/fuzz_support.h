@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <span>
+#include <string>
 #include <string_view>
 
 #include "session/door_exit.h"
@@ -20,6 +21,8 @@ void EnterScratchDirectory();
 // Writes a file in the current directory, replacing any old one.
 void WriteScratchFile(std::string_view name, FuzzInput contents);
 void WriteScratchFile(std::string_view name, std::string_view contents);
+// A file's bytes; empty when it is missing.
+std::string ReadScratchFile(std::string_view name);
 // Removes a file of the current directory if it is there.
 void RemoveScratchFile(std::string_view name);
 

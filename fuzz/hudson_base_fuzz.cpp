@@ -5,9 +5,7 @@
 #include <array>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <map>
-#include <sstream>
 #include <span>
 #include <string>
 
@@ -24,16 +22,9 @@ namespace {
 constexpr const char* kFiles[] = {"MSGINFO.BBS", "MSGIDX.BBS", "MSGHDR.BBS", "MSGTXT.BBS", "MSGTOIDX.BBS"};
 constexpr std::size_t kRecordSizes[] = {kMsgInfoSize, kMsgIdxSize, kMsgHdrSize, kMsgTxtSize, kMsgToIdxSize};
 
-std::string ReadFile(const std::string& name) {
-  std::ifstream in(name, std::ios::binary);
-  std::ostringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
-
 std::map<std::string, std::string> Snapshot() {
   std::map<std::string, std::string> files;
-  for (const char* name : kFiles) files[name] = ReadFile(std::string("base/") + name);
+  for (const char* name : kFiles) files[name] = ReadScratchFile(std::string("base/") + name);
   return files;
 }
 

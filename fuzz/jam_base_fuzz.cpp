@@ -5,9 +5,7 @@
 // is compared up to its whole records.
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <map>
-#include <sstream>
 #include <string>
 
 #include "fuzz/fuzz_support.h"
@@ -21,16 +19,9 @@ namespace {
 
 constexpr const char* kExtensions[] = {".jhr", ".jdt", ".jdx", ".jlr"};
 
-std::string ReadFile(const std::string& name) {
-  std::ifstream in(name, std::ios::binary);
-  std::ostringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
-
 std::map<std::string, std::string> Snapshot() {
   std::map<std::string, std::string> files;
-  for (const char* ext : kExtensions) files[ext] = ReadFile(std::string("area") + ext);
+  for (const char* ext : kExtensions) files[ext] = ReadScratchFile(std::string("area") + ext);
   return files;
 }
 
