@@ -46,23 +46,7 @@ TEST(ManyNodes, SixteenAnnouncementsAtOnceAreAllPostedAndTheBaseStaysSound) {
   }
   for (auto& door : doors) ASSERT_TRUE(EnterInColor(*door));
 
-  const std::vector<std::pair<std::string, std::string>> form = {
-      {"Name of BBS: ", ""},         {"Modem Speed: ", "9600\r"},  {"BBS Number:  ", "5550001111"},
-      {"Software:    ", "Crowd\r"},  {"Location:    ", "Here\r"},  {"Sysop:       ", "Sam\r"},
-      {"Enter two lines of description", "\r\r"}, {"Pay ", "n"}, {"CD-ROM ", "n"}, {"Message Networks ", "n"},
-      {"Have you entered everything correctly (Y/n) ", "y"},
-      {"Is it OK to post BBS into message base? (Y/n) ", "y"}};
-  for (auto& door : doors) door->Send("A");
-  for (const auto& [prompt, typed] : form) {
-    // Every door waits at the same question before any gets its answer, so
-    // the last answers reach all nodes together.
-    for (int n = 0; n < kNodes; ++n) ASSERT_TRUE(doors[n]->WaitFor(prompt, 20s)) << "node " << n + 1;
-    for (int n = 0; n < kNodes; ++n) doors[n]->Send(typed.empty() ? names[n] + "\r" : typed);
-  }
-  for (auto& door : doors) {
-    ASSERT_TRUE(door->WaitFor(kMenuShown, 30s));
-    door->Send("Q");
-  }
+  ASSERT_TRUE(AddBoardsTogether(doors, names, "Crowd", 30s));
   for (int n = 0; n < kNodes; ++n) {
     EXPECT_EQ(doors[n]->WaitExit(30s), 0) << doors[n]->StandardError();
     EXPECT_FALSE(nodes[n]->Exists("Vant01.ERR")) << "node " << n + 1 << ": " << *nodes[n]->Read("Vant01.ERR");

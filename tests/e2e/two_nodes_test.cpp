@@ -40,23 +40,7 @@ TEST(TwoNodes, AddingAtTheSameMomentKeepsBothEntriesAndBothMessages) {
   }
   for (auto& door : doors) ASSERT_TRUE(EnterInColor(*door));
 
-  const std::vector<std::pair<std::string, std::string>> form = {
-      {"Name of BBS: ", ""},         {"Modem Speed: ", "9600\r"},  {"BBS Number:  ", "5550001111"},
-      {"Software:    ", "Twin\r"},   {"Location:    ", "Here\r"},  {"Sysop:       ", "Sam\r"},
-      {"Enter two lines of description", "\r\r"}, {"Pay ", "n"}, {"CD-ROM ", "n"}, {"Message Networks ", "n"},
-      {"Have you entered everything correctly (Y/n) ", "y"},
-      {"Is it OK to post BBS into message base? (Y/n) ", "y"}};
-  for (auto& door : doors) door->Send("A");
-  for (const auto& [prompt, typed] : form) {
-    // Both doors wait at the same question before either gets its answer, so
-    // the last two answers reach the nodes together.
-    for (int n = 0; n < 2; ++n) ASSERT_TRUE(doors[n]->WaitFor(prompt)) << "node " << n + 1;
-    for (int n = 0; n < 2; ++n) doors[n]->Send(typed.empty() ? names[n] + "\r" : typed);
-  }
-  for (auto& door : doors) {
-    ASSERT_TRUE(door->WaitFor(kMenuShown));
-    door->Send("Q");
-  }
+  ASSERT_TRUE(AddBoardsTogether(doors, names, "Twin"));
   for (int n = 0; n < 2; ++n) {
     EXPECT_EQ(doors[n]->WaitExit(), 0) << doors[n]->StandardError();
     EXPECT_FALSE(nodes[n].Exists("Vant01.ERR"));

@@ -111,4 +111,27 @@ std::vector<std::string> ErrorLogReasons(const NodeDirectory& node) {
   return door.WaitFor(kMenuShown);
 }
 
+::testing::AssertionResult AddBoardsTogether(std::span<const std::unique_ptr<DoorProcess>> doors,
+                                             std::span<const std::string> names, std::string_view software,
+                                             std::chrono::milliseconds wait) {
+  const std::vector<std::pair<std::string, std::string>> form = {
+      {"Name of BBS: ", ""},         {"Modem Speed: ", "9600\r"},  {"BBS Number:  ", "5550001111"},
+      {"Software:    ", std::string(software) + "\r"},            {"Location:    ", "Here\r"},
+      {"Sysop:       ", "Sam\r"},   {"Enter two lines of description", "\r\r"},
+      {"Pay ", "n"},                 {"CD-ROM ", "n"},             {"Message Networks ", "n"},
+      {"Have you entered everything correctly (Y/n) ", "y"},
+      {"Is it OK to post BBS into message base? (Y/n) ", "y"}};
+  for (const auto& door : doors) door->Send("A");
+  for (const auto& [prompt, typed] : form) {
+    for (std::size_t n = 0; n < doors.size(); ++n)
+      if (auto asked = doors[n]->WaitFor(prompt, wait); !asked) return asked << " (node " << n + 1 << ")";
+    for (std::size_t n = 0; n < doors.size(); ++n) doors[n]->Send(typed.empty() ? names[n] + "\r" : typed);
+  }
+  for (const auto& door : doors) {
+    if (auto menu = door->WaitFor(kMenuShown, wait); !menu) return menu;
+    door->Send("Q");
+  }
+  return ::testing::AssertionSuccess();
+}
+
 }  // namespace e2e

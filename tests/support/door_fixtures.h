@@ -3,6 +3,8 @@
 #pragma once
 
 #include <cstddef>
+#include <memory>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -64,5 +66,14 @@ std::vector<std::string> ErrorLogReasons(const NodeDirectory& node);
 
 // Answers the display-mode question with Color and waits for the menu.
 ::testing::AssertionResult EnterInColor(DoorProcess& door);
+
+// Every door, at the menu, adds the board of its own name through the form
+// and announces it: all wait at each question before any gets its answer, so
+// the last answers reach the nodes together. Then each is back at the menu
+// and quits. The boards are alike but for their names: 555-000-1111, 9600,
+// the software given, "Here", "Sam".
+::testing::AssertionResult AddBoardsTogether(std::span<const std::unique_ptr<DoorProcess>> doors,
+                                             std::span<const std::string> names, std::string_view software,
+                                             std::chrono::milliseconds wait = 5s);
 
 }  // namespace e2e
