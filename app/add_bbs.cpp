@@ -11,7 +11,8 @@
 #include "session/door_session.h"
 #include "session/text_helpers.h"
 
-namespace vantrell::inline app {
+namespace vantrell {
+inline namespace app {
 
 namespace {
 
@@ -178,4 +179,5 @@ void AddBbs() {
   if (announce) PostAnnouncement();
 }
 
-}  // namespace vantrell::app
+}  // namespace app
+}  // namespace vantrell

@@ -2,8 +2,10 @@
 // announcement and the save.
 #pragma once
 
-namespace vantrell::inline app {
+namespace vantrell {
+inline namespace app {
 
 void AddBbs();
 
-}  // namespace vantrell::app
+}  // namespace app
+}  // namespace vantrell

@@ -12,7 +12,8 @@
 #include "session/door_session.h"
 #include "session/text_helpers.h"
 
-namespace vantrell::inline app {
+namespace vantrell {
+inline namespace app {
 
 std::uint16_t AnnouncementResult = 0;
 
@@ -212,4 +213,5 @@ void PostAnnouncement() {
   }
 }
 
-}  // namespace vantrell::app
+}  // namespace app
+}  // namespace vantrell

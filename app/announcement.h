@@ -7,7 +7,8 @@
 
 #include "session/bounded_text.h"
 
-namespace vantrell::inline app {
+namespace vantrell {
+inline namespace app {
 
 // What the template's keywords stand for.
 struct AnnouncementFields {
@@ -28,4 +29,5 @@ void PostAnnouncement();
 // PostMsg's result for the last announcement; kept, never shown.
 extern std::uint16_t AnnouncementResult;
 
-}  // namespace vantrell::app
+}  // namespace app
+}  // namespace vantrell

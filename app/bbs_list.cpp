@@ -9,7 +9,8 @@
 #include "session/file_replacement.h"
 #include "session/text_helpers.h"
 
-namespace vantrell::inline app {
+namespace vantrell {
+inline namespace app {
 
 BbsTable BbsList;
 
@@ -385,4 +386,5 @@ bool SaveBbsList() {
   return kept;
 }
 
-}  // namespace vantrell::app
+}  // namespace app
+}  // namespace vantrell

@@ -10,7 +10,8 @@
 
 #include "session/bounded_text.h"
 
-namespace vantrell::inline app {
+namespace vantrell {
+inline namespace app {
 
 struct BbsEntry {
   BoundedText<20> Name;
@@ -113,4 +114,5 @@ std::string BbsListLockPath(std::string_view name);
 // One line of the file, CR LF included.
 std::string FormatBbsLine(const BbsEntry& entry);
 
-}  // namespace vantrell::app
+}  // namespace app
+}  // namespace vantrell

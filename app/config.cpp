@@ -10,7 +10,8 @@
 #include "session/text_helpers.h"
 #include "lifecycle/startup.h"
 
-namespace vantrell::inline app {
+namespace vantrell {
+inline namespace app {
 
 namespace {
 
@@ -97,4 +98,5 @@ void ReadConfig() {
   ReadMessageBase(message_base.view());
 }
 
-}  // namespace vantrell::app
+}  // namespace app
+}  // namespace vantrell

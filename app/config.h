@@ -4,7 +4,8 @@
 #include <cstdint>
 #include <string_view>
 
-namespace vantrell::inline app {
+namespace vantrell {
+inline namespace app {
 
 // In the current directory; its lines after the settings are the
 // announcement's template.
@@ -26,4 +27,5 @@ extern MessageBaseSetting MsgBase;
 
 void ReadConfig();
 
-}  // namespace vantrell::app
+}  // namespace app
+}  // namespace vantrell

@@ -24,7 +24,8 @@
 #include "lifecycle/startup.h"
 #include "session/text_helpers.h"
 
-namespace vantrell::inline app {
+namespace vantrell {
+inline namespace app {
 
 namespace {
 
@@ -162,4 +163,5 @@ void VantrellProgram() {
   EndDoor(0);
 }
 
-}  // namespace vantrell::app
+}  // namespace app
+}  // namespace vantrell

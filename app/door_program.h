@@ -2,7 +2,8 @@
 // screen and the one-key main menu.
 #pragma once
 
-namespace vantrell::inline app {
+namespace vantrell {
+inline namespace app {
 
 // The command line the kit's start-up reads.
 void SetCommandLine(int argc, const char* const* argv);
@@ -12,4 +13,5 @@ void VantrellProgram();
 // and Q returns; every other key is ignored.
 void MainMenu();
 
-}  // namespace vantrell::app
+}  // namespace app
+}  // namespace vantrell

@@ -2,7 +2,8 @@
 
 #include <cstdlib>
 
-namespace vantrell::inline app {
+namespace vantrell {
+inline namespace app {
 
 namespace {
 
@@ -117,4 +118,5 @@ std::vector<std::string> EntryProblems(const BbsEntry& entry) {
   return problems;
 }
 
-}  // namespace vantrell::app
+}  // namespace app
+}  // namespace vantrell

@@ -14,7 +14,8 @@
 #include "app/bbs_list.h"
 #include "session/bounded_text.h"
 
-namespace vantrell::inline app {
+namespace vantrell {
+inline namespace app {
 
 // The text fields of an entry, in the order the form asks them.
 enum class EntryField : std::uint8_t { Name, Speed, PhoneNum, Software, Location, Sysop, Description1, Description2 };
@@ -61,4 +62,5 @@ void SetFieldValue(BbsEntry& entry, EntryField field, std::string_view text);
 // names the field. Empty for an entry the form could have written.
 std::vector<std::string> EntryProblems(const BbsEntry& entry);
 
-}  // namespace vantrell::app
+}  // namespace app
+}  // namespace vantrell

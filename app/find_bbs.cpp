@@ -8,7 +8,8 @@
 #include "console/line_editor.h"
 #include "session/text_helpers.h"
 
-namespace vantrell::inline app {
+namespace vantrell {
+inline namespace app {
 
 namespace {
 
@@ -96,4 +97,5 @@ void FindBbs() {
   ShowDetail(BbsList.Entry(slot));
 }
 
-}  // namespace vantrell::app
+}  // namespace app
+}  // namespace vantrell

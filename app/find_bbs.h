@@ -3,10 +3,12 @@
 
 #include "session/bounded_text.h"
 
-namespace vantrell::inline app {
+namespace vantrell {
+inline namespace app {
 
 void FindBbs();
 // The first slot whose name equals name without regard to case; 0 when none.
 int FindBbsSlot(std::string_view name);
 
-}  // namespace vantrell::app
+}  // namespace app
+}  // namespace vantrell

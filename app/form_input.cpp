@@ -10,7 +10,8 @@
 #include "session/door_session.h"
 #include "session/text_helpers.h"
 
-namespace vantrell::inline app {
+namespace vantrell {
+inline namespace app {
 
 namespace {
 
@@ -97,4 +98,5 @@ BoundedText<12> PhoneField() {
   return number;
 }
 
-}  // namespace vantrell::app
+}  // namespace app
+}  // namespace vantrell

@@ -7,7 +7,8 @@
 
 #include "session/bounded_text.h"
 
-namespace vantrell::inline app {
+namespace vantrell {
+inline namespace app {
 
 // The vertical bar, as many hyphens as the field is long, the vertical bar.
 Text FieldFrame(int length);
@@ -36,4 +37,5 @@ void ReadFormField(BoundedText<N>& result, std::uint16_t max_length) {
 // Ten digits typed as (123)456-7890; returns "123-456-7890".
 BoundedText<12> PhoneField();
 
-}  // namespace vantrell::app
+}  // namespace app
+}  // namespace vantrell

@@ -8,7 +8,8 @@
 #include "console/local_screen.h"
 #include "session/text_helpers.h"
 
-namespace vantrell::inline app {
+namespace vantrell {
+inline namespace app {
 
 namespace {
 
@@ -100,4 +101,5 @@ void ListBbses() {
   }
 }
 
-}  // namespace vantrell::app
+}  // namespace app
+}  // namespace vantrell

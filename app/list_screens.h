@@ -4,7 +4,8 @@
 
 #include <cstdint>
 
-namespace vantrell::inline app {
+namespace vantrell {
+inline namespace app {
 
 struct BbsEntry;
 
@@ -31,4 +32,5 @@ inline constexpr int kResultsPerPage = 12;
 inline constexpr int kFirstResultRow = 6;
 inline constexpr int kResultsColumn = 10;
 
-}  // namespace vantrell::app
+}  // namespace app
+}  // namespace vantrell

@@ -9,7 +9,8 @@
 #include "console/local_screen.h"
 #include "session/text_helpers.h"
 
-namespace vantrell::inline app {
+namespace vantrell {
+inline namespace app {
 
 namespace {
 
@@ -108,4 +109,5 @@ void SearchBbses() {
   PauseForKey(0);
 }
 
-}  // namespace vantrell::app
+}  // namespace app
+}  // namespace vantrell

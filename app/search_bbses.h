@@ -3,10 +3,12 @@
 
 #include <string_view>
 
-namespace vantrell::inline app {
+namespace vantrell {
+inline namespace app {
 
 void SearchBbses();
 // The match rule: the field begins with text, without regard to case.
 bool FieldBeginsWith(std::string_view field, std::string_view text);
 
-}  // namespace vantrell::app
+}  // namespace app
+}  // namespace vantrell

@@ -16,7 +16,8 @@
 #include <fstream>
 #include <sstream>
 
-namespace vantrell::inline test_support {
+namespace vantrell {
+inline namespace test_support {
 
 namespace fs = std::filesystem;
 
@@ -263,4 +264,5 @@ double LoadAverage() {
 
 }  // namespace bench
 
-}  // namespace vantrell::test_support
+}  // namespace test_support
+}  // namespace vantrell

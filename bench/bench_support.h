@@ -12,7 +12,8 @@
 #include <string_view>
 #include <vector>
 
-namespace vantrell::inline test_support {
+namespace vantrell {
+inline namespace test_support {
 
 namespace bench {
 
@@ -95,4 +96,5 @@ double LoadAverage();
 
 }  // namespace bench
 
-}  // namespace vantrell::test_support
+}  // namespace test_support
+}  // namespace vantrell

@@ -5,7 +5,8 @@
 #include "console/local_screen_internal.h"
 #include "console/pc_colors.h"
 
-namespace vantrell::inline console {
+namespace vantrell {
+inline namespace console {
 
 namespace {
 AnsiState state;
@@ -110,4 +111,5 @@ void AnsiReset() { state = AnsiState{}; }
 
 const AnsiState& CurrentAnsiState() { return state; }
 
-}  // namespace vantrell::console
+}  // namespace console
+}  // namespace vantrell

@@ -5,7 +5,8 @@
 #include <cstdint>
 #include <string_view>
 
-namespace vantrell::inline console {
+namespace vantrell {
+inline namespace console {
 
 class LocalScreen;
 
@@ -37,4 +38,5 @@ void AnsiReset();
 // The process-wide state (tests read it).
 const AnsiState& CurrentAnsiState();
 
-}  // namespace vantrell::console
+}  // namespace console
+}  // namespace vantrell

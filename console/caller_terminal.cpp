@@ -12,7 +12,8 @@
 #include "session/door_session.h"
 #include "session/text_helpers.h"
 
-namespace vantrell::inline console {
+namespace vantrell {
+inline namespace console {
 
 namespace {
 
@@ -180,4 +181,5 @@ void ChooseCallerTerminal(std::string_view setting) {
   }
 }
 
-}  // namespace vantrell::console
+}  // namespace console
+}  // namespace vantrell

@@ -7,7 +7,8 @@
 #include <string>
 #include <string_view>
 
-namespace vantrell::inline console {
+namespace vantrell {
+inline namespace console {
 
 // The caller's terminal from MX_TERMINAL (or the setting given), asking the
 // terminal when it is auto. Nothing happens without a caller.
@@ -36,4 +37,5 @@ struct ProbeAnswer {
 };
 ProbeAnswer ReadProbeAnswer(std::string_view received);
 
-}  // namespace vantrell::console
+}  // namespace console
+}  // namespace vantrell

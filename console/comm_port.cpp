@@ -19,7 +19,8 @@
 #include "session/door_session.h"
 #include "session/text_helpers.h"
 
-namespace vantrell::inline console {
+namespace vantrell {
+inline namespace console {
 
 namespace {
 
@@ -269,4 +270,5 @@ void UseLocalTerminal(std::unique_ptr<LocalTerminal> t) {
 }
 LocalTerminal* CurrentLocalTerminal() { return terminal.get(); }
 
-}  // namespace vantrell::console
+}  // namespace console
+}  // namespace vantrell

@@ -6,12 +6,15 @@
 #include <memory>
 #include <string_view>
 
-namespace vantrell::inline platform {
+namespace vantrell {
+inline namespace platform {
 class Connection;
 class LocalTerminal;
-}  // namespace vantrell::platform
+}  // namespace platform
+}  // namespace vantrell
 
-namespace vantrell::inline console {
+namespace vantrell {
+inline namespace console {
 
 // Opens the connection MX_COMM names; false when it cannot ("Fossil not installed").
 bool ComOpen();
@@ -58,4 +61,5 @@ Connection* CurrentConnection();
 void UseLocalTerminal(std::unique_ptr<LocalTerminal> terminal);
 LocalTerminal* CurrentLocalTerminal();
 
-}  // namespace vantrell::console
+}  // namespace console
+}  // namespace vantrell

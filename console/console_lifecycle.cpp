@@ -13,7 +13,8 @@
 #include "platform/signals.h"
 #include "platform/terminal.h"
 
-namespace vantrell::inline console {
+namespace vantrell {
+inline namespace console {
 
 namespace {
 // Below the door's 25 rows, so the shell's prompt does not land inside them.
@@ -53,4 +54,5 @@ void StopConsole() {
   ForgetDrawnScreen();
 }
 
-}  // namespace vantrell::console
+}  // namespace console
+}  // namespace vantrell

@@ -2,7 +2,8 @@
 // back, and pending output is drawn out before every blocking wait.
 #pragma once
 
-namespace vantrell::inline console {
+namespace vantrell {
+inline namespace console {
 
 // Opens the local terminal MX_SCREEN names (never the caller's side that
 // MX_COMM names, stdio or a serial device) and installs the before-block hook.
@@ -13,4 +14,5 @@ void StopConsole();
 // viewers' pictures drawn out.
 void ConsoleBeforeBlock();
 
-}  // namespace vantrell::console
+}  // namespace console
+}  // namespace vantrell

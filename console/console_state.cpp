@@ -1,7 +1,9 @@
 #include "console/console_state.h"
 
-namespace vantrell::inline console {
+namespace vantrell {
+inline namespace console {
 
 ConsoleState Console;
 
-}  // namespace vantrell::console
+}  // namespace console
+}  // namespace vantrell

@@ -6,7 +6,8 @@
 
 #include "session/bounded_text.h"
 
-namespace vantrell::inline console {
+namespace vantrell {
+inline namespace console {
 
 // The caller's terminal: a BBS terminal (code page 437, a form feed clears
 // the screen) or an ordinary one that speaks UTF-8 and VT sequences.
@@ -44,4 +45,5 @@ struct ConsoleState {
 
 extern ConsoleState Console;
 
-}  // namespace vantrell::console
+}  // namespace console
+}  // namespace vantrell

@@ -17,7 +17,8 @@
 #include "session/door_session.h"
 #include "session/text_helpers.h"
 
-namespace vantrell::inline console {
+namespace vantrell {
+inline namespace console {
 
 namespace {
 
@@ -376,4 +377,5 @@ void ShowFile(std::string_view Name, std::string_view Directory) {
   RedrawStatusLine();
 }
 
-}  // namespace vantrell::console
+}  // namespace console
+}  // namespace vantrell

@@ -3,9 +3,11 @@
 
 #include <string_view>
 
-namespace vantrell::inline console {
+namespace vantrell {
+inline namespace console {
 
 // Sends a display file line by line to the caller and the local screen, its codes replaced.
 void ShowFile(std::string_view Name, std::string_view Directory);
 
-}  // namespace vantrell::console
+}  // namespace console
+}  // namespace vantrell

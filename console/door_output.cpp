@@ -12,7 +12,8 @@
 #include "session/door_session.h"
 #include "session/text_helpers.h"
 
-namespace vantrell::inline console {
+namespace vantrell {
+inline namespace console {
 
 namespace {
 constexpr char kEscape = '\x1B';
@@ -225,4 +226,5 @@ void ScrollTextArea() {
   screen.MoveTo(kTextRows, column);
 }
 
-}  // namespace vantrell::console
+}  // namespace console
+}  // namespace vantrell

@@ -7,7 +7,8 @@
 
 #include "session/bounded_text.h"
 
-namespace vantrell::inline console {
+namespace vantrell {
+inline namespace console {
 
 // Text in a colour (PC numbers: background 0-7, foreground 0-15, blink 0 or 1), with the watch.
 void DoorWrite(std::uint8_t background, std::uint8_t foreground, std::uint8_t blink, std::string_view text);
@@ -40,4 +41,5 @@ void DoorLocalWriteLn(std::uint8_t background, std::uint8_t foreground, std::uin
 // A local cursor below the text rows scrolls them up one and stays on the last.
 void ScrollTextArea();
 
-}  // namespace vantrell::console
+}  // namespace console
+}  // namespace vantrell

@@ -1,6 +1,7 @@
 #include "console/key_decoder.h"
 
-namespace vantrell::inline console {
+namespace vantrell {
+inline namespace console {
 
 namespace {
 
@@ -117,4 +118,5 @@ DecodedKey KeyDecoder::TakeKey() {
   return key;
 }
 
-}  // namespace vantrell::console
+}  // namespace console
+}  // namespace vantrell

@@ -9,7 +9,8 @@
 #include <string>
 #include <string_view>
 
-namespace vantrell::inline console {
+namespace vantrell {
+inline namespace console {
 
 struct DecodedKey {
   bool extended = false;
@@ -59,4 +60,5 @@ class KeyDecoder {
   std::deque<DecodedKey> keys_;
 };
 
-}  // namespace vantrell::console
+}  // namespace console
+}  // namespace vantrell

@@ -15,7 +15,8 @@
 #include "session/door_exit.h"
 #include "session/door_session.h"
 
-namespace vantrell::inline console {
+namespace vantrell {
+inline namespace console {
 
 namespace {
 
@@ -180,4 +181,5 @@ char DoorGetKey() {
   }
 }
 
-}  // namespace vantrell::console
+}  // namespace console
+}  // namespace vantrell

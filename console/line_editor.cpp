@@ -10,7 +10,8 @@
 #include "session/door_session.h"
 #include "session/text_helpers.h"
 
-namespace vantrell::inline console {
+namespace vantrell {
+inline namespace console {
 
 namespace {
 
@@ -129,4 +130,5 @@ char AskDisplayMode() {
   return chosen->letter;
 }
 
-}  // namespace vantrell::console
+}  // namespace console
+}  // namespace vantrell

@@ -6,7 +6,8 @@
 
 #include "session/bounded_text.h"
 
-namespace vantrell::inline console {
+namespace vantrell {
+inline namespace console {
 
 // Reads one line into Result, at most MaxLen characters. A character in
 // Refused rings the bell like a full field and is never stored.
@@ -20,4 +21,5 @@ void DoorReadLine(BoundedText<N>& Result, std::uint16_t MaxLen, std::string_view
 // Asks A, C or M; sets DisplayMode and returns the letter.
 char AskDisplayMode();
 
-}  // namespace vantrell::console
+}  // namespace console
+}  // namespace vantrell

@@ -6,7 +6,8 @@
 
 #include "console/local_screen_internal.h"
 
-namespace vantrell::inline console {
+namespace vantrell {
+inline namespace console {
 
 std::uint8_t WinError = 0;
 
@@ -202,4 +203,5 @@ int LocalCursorRow() { return Local().Row(); }
 
 void SetLocalColors(int foreground, int background) { Local().SetColors(foreground, background); }
 
-}  // namespace vantrell::console
+}  // namespace console
+}  // namespace vantrell

@@ -10,7 +10,8 @@
 #include <string>
 #include <string_view>
 
-namespace vantrell::inline console {
+namespace vantrell {
+inline namespace console {
 
 constexpr int kScreenRows = 25;
 constexpr int kScreenColumns = 80;
@@ -107,4 +108,5 @@ int LocalCursorRow();
 // The local screen's current colour; a foreground of 16 or more means blink.
 void SetLocalColors(int foreground, int background);
 
-}  // namespace vantrell::console
+}  // namespace console
+}  // namespace vantrell

@@ -5,9 +5,11 @@
 
 #include "console/local_screen.h"
 
-namespace vantrell::inline console {
+namespace vantrell {
+inline namespace console {
 
 // The process-wide local screen.
 LocalScreen& Local();
 
-}  // namespace vantrell::console
+}  // namespace console
+}  // namespace vantrell

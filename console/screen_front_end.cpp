@@ -7,7 +7,8 @@
 #include "console/screen_renderer.h"
 #include "platform/terminal.h"
 
-namespace vantrell::inline console {
+namespace vantrell {
+inline namespace console {
 
 namespace {
 TerminalPicture drawn;  // what the local terminal shows now
@@ -24,4 +25,5 @@ void DrawLocalScreen() {
 
 void ForgetDrawnScreen() { drawn = TerminalPicture{}; }
 
-}  // namespace vantrell::console
+}  // namespace console
+}  // namespace vantrell

@@ -2,7 +2,8 @@
 // cell buffer, and the renderer's bytes for the difference written to it.
 #pragma once
 
-namespace vantrell::inline console {
+namespace vantrell {
+inline namespace console {
 
 // Draws the changed cells on the local terminal (if any); run before every
 // blocking wait and at exit.
@@ -10,4 +11,5 @@ void DrawLocalScreen();
 // The terminal's content is unknown (a new terminal): the next draw is whole.
 void ForgetDrawnScreen();
 
-}  // namespace vantrell::console
+}  // namespace console
+}  // namespace vantrell

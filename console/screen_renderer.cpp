@@ -3,7 +3,8 @@
 #include "console/pc_colors.h"
 #include "session/code_page_437.h"
 
-namespace vantrell::inline console {
+namespace vantrell {
+inline namespace console {
 
 namespace {
 constexpr char kHideCursor[] = "\x1b[?25l";
@@ -74,4 +75,5 @@ std::string RenderScreen(const TerminalPicture& shown, const TerminalPicture& wa
   return out;
 }
 
-}  // namespace vantrell::console
+}  // namespace console
+}  // namespace vantrell

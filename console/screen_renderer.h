@@ -7,7 +7,8 @@
 
 #include "console/local_screen.h"
 
-namespace vantrell::inline console {
+namespace vantrell {
+inline namespace console {
 
 // A picture of the terminal: cells and cursor, or unknown (nothing drawn yet).
 struct TerminalPicture {
@@ -25,4 +26,5 @@ struct TerminalPicture {
 // changed.
 std::string RenderScreen(const TerminalPicture& shown, const TerminalPicture& wanted, bool utf8);
 
-}  // namespace vantrell::console
+}  // namespace console
+}  // namespace vantrell

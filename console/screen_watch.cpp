@@ -3,8 +3,10 @@
 #include "console/comm_port.h"
 #include "console/spy_screen.h"
 
-namespace vantrell::inline console {
+namespace vantrell {
+inline namespace console {
 
 bool ScreenWatched() { return CurrentLocalTerminal() != nullptr || ViewerCount() > 0; }
 
-}  // namespace vantrell::console
+}  // namespace console
+}  // namespace vantrell

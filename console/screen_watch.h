@@ -4,10 +4,12 @@
 // that attaches gets the status rows drawn fresh by the spy front end.)
 #pragma once
 
-namespace vantrell::inline console {
+namespace vantrell {
+inline namespace console {
 
 // Someone can see the local screen: the sysop's terminal is there, or a
 // viewer watches on the node's spy socket.
 bool ScreenWatched();
 
-}  // namespace vantrell::console
+}  // namespace console
+}  // namespace vantrell

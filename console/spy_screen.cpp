@@ -12,7 +12,8 @@
 #include "session/debug_log.h"
 #include "session/door_session.h"
 
-namespace vantrell::inline console {
+namespace vantrell {
+inline namespace console {
 
 namespace {
 
@@ -221,4 +222,5 @@ std::size_t ViewersBehind(std::span<int> out) {
   return count;
 }
 
-}  // namespace vantrell::console
+}  // namespace console
+}  // namespace vantrell

@@ -13,11 +13,14 @@
 
 #include "console/key_decoder.h"
 
-namespace vantrell::inline platform {
+namespace vantrell {
+inline namespace platform {
 class SpyListener;
-}  // namespace vantrell::platform
+}  // namespace platform
+}  // namespace vantrell
 
-namespace vantrell::inline console {
+namespace vantrell {
+inline namespace console {
 
 // Most viewers of one node at once; one more is turned away.
 constexpr std::size_t kMaxViewers = 8;
@@ -59,4 +62,5 @@ std::size_t SpyDescriptors(std::span<int> out);
 // wakes it.
 std::size_t ViewersBehind(std::span<int> out);
 
-}  // namespace vantrell::console
+}  // namespace console
+}  // namespace vantrell

@@ -9,7 +9,8 @@
 #include "session/door_session.h"
 #include "session/text_helpers.h"
 
-namespace vantrell::inline console {
+namespace vantrell {
+inline namespace console {
 
 namespace {
 
@@ -153,4 +154,5 @@ BoundedText<8> FlagPattern(std::uint8_t flags) {
   return BoundedText<8>(std::string(most_significant_first.rbegin(), most_significant_first.rend()));
 }
 
-}  // namespace vantrell::console
+}  // namespace console
+}  // namespace vantrell

@@ -5,7 +5,8 @@
 
 #include "session/bounded_text.h"
 
-namespace vantrell::inline console {
+namespace vantrell {
+inline namespace console {
 
 // The texts of pages 1 and 2 from the session (after the drop file is read).
 void BuildStatusTexts();
@@ -16,4 +17,5 @@ void SelectStatusPage(std::uint8_t page);
 // Eight flags as X and -, the least significant bit on the left.
 BoundedText<8> FlagPattern(std::uint8_t flags);
 
-}  // namespace vantrell::console
+}  // namespace console
+}  // namespace vantrell

@@ -11,7 +11,8 @@
 #include "session/file_replacement.h"
 #include "session/text_helpers.h"
 
-namespace vantrell::inline exitinfo {
+namespace vantrell {
+inline namespace exitinfo {
 
 namespace {
 
@@ -214,4 +215,5 @@ void ConvertExitInfo() {
   ExitInfoLog(Session.HostKind == BbsType::RA200 ? "RA200 is true" : "RA200 is NOT true... hmmm");
 }
 
-}  // namespace vantrell::exitinfo
+}  // namespace exitinfo
+}  // namespace vantrell

@@ -6,7 +6,8 @@
 #include <span>
 #include <string_view>
 
-namespace vantrell::inline exitinfo {
+namespace vantrell {
+inline namespace exitinfo {
 
 // One entry for both directions: back when ExitInfoConverted is set,
 // otherwise detection and, for a foreign layout, the conversion to RA 2.00.
@@ -14,4 +15,5 @@ void ConvertExitInfo();
 // Recognises the layout of ExitPath + name and converts a foreign one.
 void DetectExitInfo(std::string_view name);
 
-}  // namespace vantrell::exitinfo
+}  // namespace exitinfo
+}  // namespace vantrell

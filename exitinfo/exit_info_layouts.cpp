@@ -9,7 +9,8 @@
 #include "session/invariant.h"
 #include "session/text_helpers.h"
 
-namespace vantrell::inline exitinfo {
+namespace vantrell {
+inline namespace exitinfo {
 
 const std::array<LayoutInfo, kLayoutCount> kLayouts = {{
     {ExitInfoLayout::RA200, BbsType::RA200, kExitInfoRA200Size, "RA 2.00", "", "", "", "",
@@ -385,4 +386,5 @@ void BackFromRA200(const ExitInfoRecord& ra200, ExitInfoRecord& foreign) {
   if (info.external_logoff >= 0) foreign.SetUnsigned(static_cast<std::size_t>(info.external_logoff), 1, 0);
 }
 
-}  // namespace vantrell::exitinfo
+}  // namespace exitinfo
+}  // namespace vantrell

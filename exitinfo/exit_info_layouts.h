@@ -13,7 +13,8 @@
 
 #include "session/door_session.h"
 
-namespace vantrell::inline exitinfo {
+namespace vantrell {
+inline namespace exitinfo {
 
 // Declared in the order the conversion back tests the backups (RA 2.00 first,
 // which has none); detection takes the first layout whose size and environment
@@ -138,4 +139,5 @@ ExitInfoRecord ToRA200(const ExitInfoRecord& foreign);
 // Carries the values of an RA 2.00 record into the host's saved record.
 void BackFromRA200(const ExitInfoRecord& ra200, ExitInfoRecord& foreign);
 
-}  // namespace vantrell::exitinfo
+}  // namespace exitinfo
+}  // namespace vantrell

@@ -10,7 +10,8 @@
 #include <string>
 #include <system_error>
 
-namespace vantrell::inline test_support {
+namespace vantrell {
+inline namespace test_support {
 
 namespace fs = std::filesystem;
 
@@ -61,4 +62,5 @@ FlagsAndRest SplitFlags(FuzzInput input) {
   return {input[0], input.subspan(1)};
 }
 
-}  // namespace vantrell::test_support
+}  // namespace test_support
+}  // namespace vantrell

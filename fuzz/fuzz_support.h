@@ -10,7 +10,8 @@
 
 #include "session/door_exit.h"
 
-namespace vantrell::inline test_support {
+namespace vantrell {
+inline namespace test_support {
 
 // The fuzzer's input as bytes.
 using FuzzInput = std::span<const std::uint8_t>;
@@ -48,4 +49,5 @@ inline std::string_view AsText(FuzzInput bytes) {
   return {reinterpret_cast<const char*>(bytes.data()), bytes.size()};
 }
 
-}  // namespace vantrell::test_support
+}  // namespace test_support
+}  // namespace vantrell

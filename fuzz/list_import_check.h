@@ -9,7 +9,8 @@
 #include "app/entry_rules.h"
 #include "tools/list/import_formats.h"
 
-namespace vantrell::inline test_support {
+namespace vantrell {
+inline namespace test_support {
 
 inline void CheckImportedRows(const ImportedRows& imported) {
   for (const ImportRow& row : imported.rows) {
@@ -21,4 +22,5 @@ inline void CheckImportedRows(const ImportedRows& imported) {
   }
 }
 
-}  // namespace vantrell::test_support
+}  // namespace test_support
+}  // namespace vantrell

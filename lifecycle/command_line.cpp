@@ -8,7 +8,8 @@
 #include "platform/connection.h"
 #include "platform/files.h"
 
-namespace vantrell::inline lifecycle {
+namespace vantrell {
+inline namespace lifecycle {
 
 namespace {
 
@@ -245,4 +246,5 @@ std::string UsageText() {
   return text;
 }
 
-}  // namespace vantrell::lifecycle
+}  // namespace lifecycle
+}  // namespace vantrell

@@ -11,7 +11,8 @@
 #include <utility>
 #include <vector>
 
-namespace vantrell::inline lifecycle {
+namespace vantrell {
+inline namespace lifecycle {
 
 // The exit code of a command line the door refuses (an unknown option or a
 // bad value); no other ending uses it.
@@ -58,4 +59,5 @@ std::string SettingSource(std::string_view variable);
 // The usage summary --help prints.
 std::string UsageText();
 
-}  // namespace vantrell::lifecycle
+}  // namespace lifecycle
+}  // namespace vantrell

@@ -17,7 +17,8 @@
 #include "lifecycle/startup.h"
 #include "session/text_helpers.h"
 
-namespace vantrell::inline lifecycle {
+namespace vantrell {
+inline namespace lifecycle {
 
 namespace {
 
@@ -364,4 +365,5 @@ void GetDorinfo(std::string_view path) {
   LogRemoteAccess200State();
 }
 
-}  // namespace vantrell::lifecycle
+}  // namespace lifecycle
+}  // namespace vantrell

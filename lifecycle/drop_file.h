@@ -3,8 +3,10 @@
 
 #include <string_view>
 
-namespace vantrell::inline lifecycle {
+namespace vantrell {
+inline namespace lifecycle {
 
 void GetDorinfo(std::string_view path);
 
-}  // namespace vantrell::lifecycle
+}  // namespace lifecycle
+}  // namespace vantrell

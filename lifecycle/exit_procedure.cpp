@@ -13,7 +13,8 @@
 #include "session/door_session.h"
 #include "session/text_helpers.h"
 
-namespace vantrell::inline lifecycle {
+namespace vantrell {
+inline namespace lifecycle {
 
 namespace {
 
@@ -194,4 +195,5 @@ void ReturnToBbs(int code) {
   });
 }
 
-}  // namespace vantrell::lifecycle
+}  // namespace lifecycle
+}  // namespace vantrell

@@ -5,7 +5,8 @@
 
 #include "session/bounded_text.h"
 
-namespace vantrell::inline lifecycle {
+namespace vantrell {
+inline namespace lifecycle {
 
 // The text of an exit code ("Carrier Lost"); an unknown code in decimal.
 Text ExitReasonText(int code);
@@ -18,4 +19,5 @@ void TrapExit();
 // Converts EXITINFO.BBS back when it was converted, and says goodbye for 0 and 7.
 void ReturnToBbs(int code);
 
-}  // namespace vantrell::lifecycle
+}  // namespace lifecycle
+}  // namespace vantrell

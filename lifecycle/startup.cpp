@@ -19,7 +19,8 @@
 #include "lifecycle/exit_procedure.h"
 #include "session/text_helpers.h"
 
-namespace vantrell::inline lifecycle {
+namespace vantrell {
+inline namespace lifecycle {
 
 std::uint16_t VideoSegment = 0xB800;
 std::uint16_t VideoOffset = 0;
@@ -260,4 +261,5 @@ Text GetSysDir() {
   return CheckDirectory(dir);
 }
 
-}  // namespace vantrell::lifecycle
+}  // namespace lifecycle
+}  // namespace vantrell

@@ -7,7 +7,8 @@
 
 #include "session/bounded_text.h"
 
-namespace vantrell::inline lifecycle {
+namespace vantrell {
+inline namespace lifecycle {
 
 void KitStartup(int argc, const char* const* argv);
 void ReadCommandLine(int argc, const char* const* argv);
@@ -39,4 +40,5 @@ extern BoundedText<30> NetwareText;
 extern BoundedText<30> FourDosText;
 extern BoundedText<30> WindowsText;
 
-}  // namespace vantrell::lifecycle
+}  // namespace lifecycle
+}  // namespace vantrell

@@ -3,7 +3,8 @@
 #include "session/byte_image.h"
 #include "session/invariant.h"
 
-namespace vantrell::inline msgbase {
+namespace vantrell {
+inline namespace msgbase {
 
 namespace {
 
@@ -198,4 +199,5 @@ MsgToIdxImage EncodeMsgToIdx(std::string_view who_to) {
   return image;
 }
 
-}  // namespace vantrell::msgbase
+}  // namespace msgbase
+}  // namespace vantrell

@@ -13,7 +13,8 @@
 #include "msgbase/msg_header.h"
 #include "msgbase/record_field.h"
 
-namespace vantrell::inline msgbase {
+namespace vantrell {
+inline namespace msgbase {
 
 // Field positions, in the order of the layout tables below.
 enum class InfoField : std::size_t { LowMsg, HighMsg, TotalMsgs, ActiveMsgs };
@@ -67,4 +68,5 @@ MsgHdrImage EncodeMsgHdr(const MsgHdrRecord& header);
 MsgHdrRecord DecodeMsgHdr(std::span<const std::uint8_t> image);
 MsgToIdxImage EncodeMsgToIdx(std::string_view who_to);
 
-}  // namespace vantrell::msgbase
+}  // namespace msgbase
+}  // namespace vantrell

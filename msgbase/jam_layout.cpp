@@ -5,7 +5,8 @@
 #include "session/byte_image.h"
 #include "session/crc32.h"
 
-namespace vantrell::inline msgbase {
+namespace vantrell {
+inline namespace msgbase {
 
 namespace {
 
@@ -259,4 +260,5 @@ std::string JamUtcOffsetText(int minutes) {
   return text;
 }
 
-}  // namespace vantrell::msgbase
+}  // namespace msgbase
+}  // namespace vantrell

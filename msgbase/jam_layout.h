@@ -14,7 +14,8 @@
 #include "msgbase/record_field.h"
 #include "platform/clock.h"
 
-namespace vantrell::inline msgbase {
+namespace vantrell {
+inline namespace msgbase {
 
 constexpr std::size_t kJamBaseHeaderSize = 1024;
 constexpr std::size_t kJamMsgHeaderSize = 76;
@@ -149,4 +150,5 @@ std::uint32_t JamLocalSeconds(const TimeOfDay& time);
 // The TZUTCINFO text of an offset from UTC in minutes: "-0500", "0100".
 std::string JamUtcOffsetText(int minutes);
 
-}  // namespace vantrell::msgbase
+}  // namespace msgbase
+}  // namespace vantrell

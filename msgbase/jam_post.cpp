@@ -11,7 +11,8 @@
 #include "session/debug_log.h"
 #include "session/text_helpers.h"
 
-namespace vantrell::inline msgbase {
+namespace vantrell {
+inline namespace msgbase {
 
 namespace {
 
@@ -402,4 +403,5 @@ std::uint16_t PostJamMsg(const OutgoingMessage& message, const JamArea& area) {
   return JamPosting(message, area).Run();
 }
 
-}  // namespace vantrell::msgbase
+}  // namespace msgbase
+}  // namespace vantrell

@@ -9,7 +9,8 @@
 
 #include "msgbase/outgoing_message.h"
 
-namespace vantrell::inline msgbase {
+namespace vantrell {
+inline namespace msgbase {
 
 struct JamArea {
   std::string base;            // the path of the four files without their extension
@@ -33,4 +34,5 @@ enum JamPostResult : std::uint16_t {
 // says why in the debug log.
 std::uint16_t PostJamMsg(const OutgoingMessage& message, const JamArea& area);
 
-}  // namespace vantrell::msgbase
+}  // namespace msgbase
+}  // namespace vantrell

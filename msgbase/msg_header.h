@@ -6,7 +6,8 @@
 
 #include "session/bounded_text.h"
 
-namespace vantrell::inline msgbase {
+namespace vantrell {
+inline namespace msgbase {
 
 struct MsgHdrRecord {
   std::uint16_t MsgNum = 0;
@@ -33,4 +34,5 @@ struct MsgHdrRecord {
   friend bool operator==(const MsgHdrRecord&, const MsgHdrRecord&) = default;
 };
 
-}  // namespace vantrell::msgbase
+}  // namespace msgbase
+}  // namespace vantrell

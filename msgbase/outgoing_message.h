@@ -6,7 +6,8 @@
 
 #include "session/bounded_text.h"
 
-namespace vantrell::inline msgbase {
+namespace vantrell {
+inline namespace msgbase {
 
 struct OutgoingMessage {
   BoundedText<35> WhoFrom;
@@ -19,4 +20,5 @@ struct OutgoingMessage {
   std::vector<BoundedText<80>> Lines;
 };
 
-}  // namespace vantrell::msgbase
+}  // namespace msgbase
+}  // namespace vantrell

@@ -14,7 +14,8 @@
 #include "session/door_session.h"
 #include "session/text_helpers.h"
 
-namespace vantrell::inline msgbase {
+namespace vantrell {
+inline namespace msgbase {
 
 MsgHdrRecord PostHeader;
 std::array<BoundedText<80>, 211> PostText;
@@ -521,4 +522,5 @@ std::uint16_t PostMsg(std::uint16_t LineCount, std::string_view BaseDir) {
   return Posting(LineCount, BaseDir).Run();
 }
 
-}  // namespace vantrell::msgbase
+}  // namespace msgbase
+}  // namespace vantrell

@@ -8,7 +8,8 @@
 #include "msgbase/msg_header.h"
 #include "session/bounded_text.h"
 
-namespace vantrell::inline msgbase {
+namespace vantrell {
+inline namespace msgbase {
 
 extern MsgHdrRecord PostHeader;
 // Lines 0 to 210; line 0 is PostMsg's identification line.
@@ -26,4 +27,5 @@ extern std::array<BoundedText<80>, 211> PostText;
 // failures to open or close end the door.
 std::uint16_t PostMsg(std::uint16_t LineCount, std::string_view BaseDir);
 
-}  // namespace vantrell::msgbase
+}  // namespace msgbase
+}  // namespace vantrell

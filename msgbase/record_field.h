@@ -8,7 +8,8 @@
 #include <span>
 #include <string_view>
 
-namespace vantrell::inline msgbase {
+namespace vantrell {
+inline namespace msgbase {
 
 // Byte, Word and Long are 8-, 16- and 32-bit unsigned; Bytes is a run of raw
 // bytes (a signature, a reserved area).
@@ -38,4 +39,5 @@ constexpr bool Contiguous(const RecordField (&fields)[N], std::size_t record_siz
   return next == record_size;
 }
 
-}  // namespace vantrell::msgbase
+}  // namespace msgbase
+}  // namespace vantrell

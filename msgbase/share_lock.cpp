@@ -4,7 +4,8 @@
 #include "session/debug_log.h"
 #include "session/text_helpers.h"
 
-namespace vantrell::inline msgbase {
+namespace vantrell {
+inline namespace msgbase {
 
 namespace {
 
@@ -47,4 +48,5 @@ void UnlockRegion(File& file, std::uint32_t Offset, std::uint32_t Length) {
     DebugLog(kUnlockError + NumToText(error));
 }
 
-}  // namespace vantrell::msgbase
+}  // namespace msgbase
+}  // namespace vantrell

@@ -7,7 +7,8 @@
 
 #include "platform/files.h"
 
-namespace vantrell::inline msgbase {
+namespace vantrell {
+inline namespace msgbase {
 
 // True when byte-range locking works on this system.
 bool ShareAvailable();
@@ -23,4 +24,5 @@ std::uint16_t LockRegion(File& file, std::uint32_t Offset, std::uint32_t Length)
 // Releases the range; a failure is logged only.
 void UnlockRegion(File& file, std::uint32_t Offset, std::uint32_t Length);
 
-}  // namespace vantrell::msgbase
+}  // namespace msgbase
+}  // namespace vantrell

@@ -5,7 +5,8 @@
 #include <cstdint>
 #include <span>
 
-namespace vantrell::inline platform {
+namespace vantrell {
+inline namespace platform {
 
 struct TimeOfDay {
   int year = 1994, month = 1, day = 8;
@@ -41,4 +42,5 @@ void BeforeBlock();
 // A delay of ms milliseconds, pending output drawn out first.
 void Delay(unsigned ms);
 
-}  // namespace vantrell::platform
+}  // namespace platform
+}  // namespace vantrell

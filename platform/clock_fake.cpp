@@ -1,7 +1,8 @@
 #include "platform/fakes.h"
 #include "platform/clock.h"
 
-namespace vantrell::inline platform {
+namespace vantrell {
+inline namespace platform {
 
 namespace {
 constexpr std::uint64_t kDayMs = 24ull * 60 * 60 * 1000;
@@ -53,4 +54,5 @@ TimeOfDay FakeClock::Now() {
   return now;
 }
 
-}  // namespace vantrell::platform
+}  // namespace platform
+}  // namespace vantrell

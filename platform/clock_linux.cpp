@@ -7,7 +7,8 @@
 
 #include "platform/clock.h"
 
-namespace vantrell::inline platform {
+namespace vantrell {
+inline namespace platform {
 
 namespace {
 
@@ -64,4 +65,5 @@ void Delay(unsigned ms) {
   TheClock().Sleep(ms);
 }
 
-}  // namespace vantrell::platform
+}  // namespace platform
+}  // namespace vantrell

@@ -8,7 +8,8 @@
 #include <string>
 #include <string_view>
 
-namespace vantrell::inline platform {
+namespace vantrell {
+inline namespace platform {
 
 class Connection {
  public:
@@ -64,4 +65,5 @@ bool IsOpenDescriptor(int fd);
 std::unique_ptr<Connection> OpenConnection(std::string_view setting, int comm_port,
                                            bool telnet, std::string* error);
 
-}  // namespace vantrell::platform
+}  // namespace platform
+}  // namespace vantrell

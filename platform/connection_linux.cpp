@@ -21,7 +21,8 @@
 #include "platform/signals.h"
 #include "platform/telnet_filter.h"
 
-namespace vantrell::inline platform {
+namespace vantrell {
+inline namespace platform {
 
 namespace {
 
@@ -507,4 +508,5 @@ std::unique_ptr<Connection> OpenConnection(std::string_view setting, int comm_po
   return Fail(error, "MX_COMM: unknown connection " + std::string(setting));
 }
 
-}  // namespace vantrell::platform
+}  // namespace platform
+}  // namespace vantrell

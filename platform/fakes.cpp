@@ -4,7 +4,8 @@
 #include "platform/connection.h"
 #include "platform/terminal.h"
 
-namespace vantrell::inline platform {
+namespace vantrell {
+inline namespace platform {
 
 std::size_t FakeConnection::SendBlock(const char* data, std::size_t size) {
   ++send_block_calls;
@@ -71,4 +72,5 @@ void FakeSpyListener::PublishStatus(std::string_view text) {
   ++socket_->publishes;
 }
 
-}  // namespace vantrell::platform
+}  // namespace platform
+}  // namespace vantrell

@@ -17,7 +17,8 @@
 #include "platform/spy_socket.h"
 #include "platform/terminal.h"
 
-namespace vantrell::inline platform {
+namespace vantrell {
+inline namespace platform {
 
 // A clock that moves only when told to, or when the door sleeps or waits.
 class FakeClock : public Clock {
@@ -126,4 +127,5 @@ class FakeSpyListener : public SpyListener {
   std::shared_ptr<FakeSpySocket> socket_;
 };
 
-}  // namespace vantrell::platform
+}  // namespace platform
+}  // namespace vantrell

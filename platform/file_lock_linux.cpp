@@ -6,7 +6,8 @@
 
 #include "platform/locks.h"
 
-namespace vantrell::inline platform {
+namespace vantrell {
+inline namespace platform {
 
 namespace {
 
@@ -29,4 +30,5 @@ int PlatformLockWholeFile(File& file) { return WholeFileLock(file, F_WRLCK); }
 
 int PlatformUnlockWholeFile(File& file) { return WholeFileLock(file, F_UNLCK); }
 
-}  // namespace vantrell::platform
+}  // namespace platform
+}  // namespace vantrell

@@ -9,7 +9,8 @@
 #include <string>
 #include <string_view>
 
-namespace vantrell::inline platform {
+namespace vantrell {
+inline namespace platform {
 
 // The run-time error number for an errno value (ENOENT 2, EACCES 5, ENOSPC 101 ...).
 int DosErrorFromErrno(int error_number, bool reading);
@@ -112,4 +113,5 @@ class File {
   std::string path_;
 };
 
-}  // namespace vantrell::platform
+}  // namespace platform
+}  // namespace vantrell

@@ -11,7 +11,8 @@
 
 #include "platform/files.h"
 
-namespace vantrell::inline platform {
+namespace vantrell {
+inline namespace platform {
 
 namespace {
 
@@ -430,4 +431,5 @@ int File::Close() {
   return result == 0 ? 0 : DosErrorFromErrno(errno, false);
 }
 
-}  // namespace vantrell::platform
+}  // namespace platform
+}  // namespace vantrell

@@ -6,7 +6,8 @@
 
 #include "platform/files.h"
 
-namespace vantrell::inline platform {
+namespace vantrell {
+inline namespace platform {
 
 // True on Linux unless a test simulates a system without locking.
 bool PlatformLockingAvailable();
@@ -28,4 +29,5 @@ int PlatformLockWholeFile(File& file);
 // 0 or a DOS error number.
 int PlatformUnlockWholeFile(File& file);
 
-}  // namespace vantrell::platform
+}  // namespace platform
+}  // namespace vantrell

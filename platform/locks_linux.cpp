@@ -6,7 +6,8 @@
 #include "platform/clock.h"
 #include "platform/locks.h"
 
-namespace vantrell::inline platform {
+namespace vantrell {
+inline namespace platform {
 
 namespace {
 
@@ -61,4 +62,5 @@ int PlatformUnlockRange(File& file, std::uint32_t offset, std::uint32_t length) 
   return SetLock(file, F_UNLCK, offset, length);
 }
 
-}  // namespace vantrell::platform
+}  // namespace platform
+}  // namespace vantrell

@@ -2,7 +2,8 @@
 // its own thread of control; SIGPIPE is ignored (a write error is a lost carrier).
 #pragma once
 
-namespace vantrell::inline platform {
+namespace vantrell {
+inline namespace platform {
 
 void InstallSignalHandlers();
 // The signal received and not yet taken (0 when none); taking it clears it.
@@ -21,4 +22,5 @@ int InterruptSignal();
 void RaiseSignalRequest(int signal_number);
 void ResetSignalRequests();
 
-}  // namespace vantrell::platform
+}  // namespace platform
+}  // namespace vantrell

@@ -7,7 +7,8 @@
 #include <cerrno>
 #include <iterator>
 
-namespace vantrell::inline platform {
+namespace vantrell {
+inline namespace platform {
 
 namespace {
 
@@ -94,4 +95,5 @@ void ResetSignalRequests() {
   termination_requested = 0;
 }
 
-}  // namespace vantrell::platform
+}  // namespace platform
+}  // namespace vantrell

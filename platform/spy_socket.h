@@ -12,7 +12,8 @@
 #include <string_view>
 #include <vector>
 
-namespace vantrell::inline platform {
+namespace vantrell {
+inline namespace platform {
 
 // One viewer's connection, as the door holds it. Neither call ever waits.
 class ViewerLink {
@@ -78,4 +79,5 @@ struct SpyNode {
 // directory cannot be read (the error says why).
 std::optional<std::vector<SpyNode>> ListSpyNodes(std::string_view directory, std::string* error);
 
-}  // namespace vantrell::platform
+}  // namespace platform
+}  // namespace vantrell

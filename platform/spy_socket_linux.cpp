@@ -14,7 +14,8 @@
 
 #include "platform/spy_socket.h"
 
-namespace vantrell::inline platform {
+namespace vantrell {
+inline namespace platform {
 
 namespace {
 
@@ -398,4 +399,5 @@ std::optional<std::vector<SpyNode>> ListSpyNodes(std::string_view directory, std
   return nodes;
 }
 
-}  // namespace vantrell::platform
+}  // namespace platform
+}  // namespace vantrell

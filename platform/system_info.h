@@ -3,9 +3,11 @@
 
 #include <string>
 
-namespace vantrell::inline platform {
+namespace vantrell {
+inline namespace platform {
 
 // The kernel release as uname reports it ("6.1.0-18-amd64"); empty when unknown.
 std::string KernelRelease();
 
-}  // namespace vantrell::platform
+}  // namespace platform
+}  // namespace vantrell

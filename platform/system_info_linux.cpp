@@ -2,7 +2,8 @@
 
 #include "platform/system_info.h"
 
-namespace vantrell::inline platform {
+namespace vantrell {
+inline namespace platform {
 
 std::string KernelRelease() {
   utsname names{};
@@ -10,4 +11,5 @@ std::string KernelRelease() {
   return names.release;
 }
 
-}  // namespace vantrell::platform
+}  // namespace platform
+}  // namespace vantrell

@@ -1,6 +1,7 @@
 #include "platform/telnet_filter.h"
 
-namespace vantrell::inline platform {
+namespace vantrell {
+inline namespace platform {
 
 namespace {
 constexpr std::uint8_t kSe = 0xF0;
@@ -54,4 +55,5 @@ void TelnetFilter::Receive(std::string_view chunk, std::string* out) {
   }
 }
 
-}  // namespace vantrell::platform
+}  // namespace platform
+}  // namespace vantrell

@@ -6,7 +6,8 @@
 #include <string>
 #include <string_view>
 
-namespace vantrell::inline platform {
+namespace vantrell {
+inline namespace platform {
 
 class TelnetFilter {
  public:
@@ -25,4 +26,5 @@ class TelnetFilter {
 // The IAC byte that begins every telnet command and is doubled as data.
 constexpr std::uint8_t kTelnetIac = 0xFF;
 
-}  // namespace vantrell::platform
+}  // namespace platform
+}  // namespace vantrell

@@ -6,7 +6,8 @@
 #include <string>
 #include <string_view>
 
-namespace vantrell::inline platform {
+namespace vantrell {
+inline namespace platform {
 
 class LocalTerminal {
  public:
@@ -34,4 +35,5 @@ std::unique_ptr<LocalTerminal> OpenLocalTerminal(std::string_view screen_setting
 // person reads and answers.
 bool IsTerminal(int descriptor);
 
-}  // namespace vantrell::platform
+}  // namespace platform
+}  // namespace vantrell

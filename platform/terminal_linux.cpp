@@ -11,7 +11,8 @@
 
 #include "platform/terminal.h"
 
-namespace vantrell::inline platform {
+namespace vantrell {
+inline namespace platform {
 
 namespace {
 constexpr int kStandardOutput = 1;
@@ -158,4 +159,5 @@ std::unique_ptr<LocalTerminal> OpenLocalTerminal(std::string_view screen_setting
 
 bool IsTerminal(int descriptor) { return isatty(descriptor) == 1; }
 
-}  // namespace vantrell::platform
+}  // namespace platform
+}  // namespace vantrell

@@ -8,7 +8,8 @@
 #include <string>
 #include <string_view>
 
-namespace vantrell::inline platform {
+namespace vantrell {
+inline namespace platform {
 
 struct TerminalSize {
   int rows = 0;
@@ -57,4 +58,5 @@ long ReadFromNode(int fd, char* buffer, std::size_t size);
 bool WriteToNode(int fd, std::string_view bytes);
 void CloseNode(int fd);
 
-}  // namespace vantrell::platform
+}  // namespace platform
+}  // namespace vantrell

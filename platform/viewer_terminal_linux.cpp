@@ -10,7 +10,8 @@
 
 #include "platform/viewer_terminal.h"
 
-namespace vantrell::inline platform {
+namespace vantrell {
+inline namespace platform {
 
 namespace {
 
@@ -160,4 +161,5 @@ void CloseNode(int fd) {
   if (fd >= 0) close(fd);
 }
 
-}  // namespace vantrell::platform
+}  // namespace platform
+}  // namespace vantrell

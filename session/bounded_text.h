@@ -10,7 +10,8 @@
 #include <string>
 #include <string_view>
 
-namespace vantrell::inline session {
+namespace vantrell {
+inline namespace session {
 
 template <std::size_t N>
 class BoundedText {
@@ -106,4 +107,5 @@ Text operator+(const BoundedText<N>& a, char c) {
   return result;
 }
 
-}  // namespace vantrell::session
+}  // namespace session
+}  // namespace vantrell

@@ -12,7 +12,8 @@
 
 #include "session/invariant.h"
 
-namespace vantrell::inline session {
+namespace vantrell {
+inline namespace session {
 
 inline std::uint8_t ReadU8(std::span<const std::uint8_t> image, std::size_t offset) {
   VANTRELL_CHECK(offset < image.size());
@@ -62,4 +63,5 @@ inline void WritePascalText(std::span<std::uint8_t> image, std::size_t offset, s
     WriteU8(image, offset + 1 + i, static_cast<std::uint8_t>(text[i]));
 }
 
-}  // namespace vantrell::session
+}  // namespace session
+}  // namespace vantrell

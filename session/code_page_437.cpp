@@ -2,7 +2,8 @@
 
 #include <array>
 
-namespace vantrell::inline session {
+namespace vantrell {
+inline namespace session {
 
 namespace {
 
@@ -122,4 +123,5 @@ int Utf8ToCp437::Feed(std::uint8_t byte) {
   return -1;  // a stray continuation byte or one that leads nothing
 }
 
-}  // namespace vantrell::session
+}  // namespace session
+}  // namespace vantrell

@@ -8,7 +8,8 @@
 #include <string>
 #include <string_view>
 
-namespace vantrell::inline session {
+namespace vantrell {
+inline namespace session {
 
 // The Unicode glyph of a code page 437 character; the control codes 01h-1Fh
 // and 7Fh as the symbols the PC showed for them, 00h as a blank.
@@ -40,4 +41,5 @@ class Utf8ToCp437 {
   int missing_ = 0;        // continuation bytes still to come
 };
 
-}  // namespace vantrell::session
+}  // namespace session
+}  // namespace vantrell

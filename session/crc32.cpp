@@ -2,7 +2,8 @@
 
 #include <array>
 
-namespace vantrell::inline session {
+namespace vantrell {
+inline namespace session {
 
 namespace {
 
@@ -25,4 +26,5 @@ std::uint32_t Crc32Update(std::span<const std::uint8_t> bytes, std::uint32_t crc
   return crc;
 }
 
-}  // namespace vantrell::session
+}  // namespace session
+}  // namespace vantrell

@@ -5,10 +5,12 @@
 #include <cstdint>
 #include <span>
 
-namespace vantrell::inline session {
+namespace vantrell {
+inline namespace session {
 
 // The CRC-32/JAMCRC register after feeding the bytes into crc (preset
 // FFFFFFFFh by the caller, no final inversion).
 std::uint32_t Crc32Update(std::span<const std::uint8_t> bytes, std::uint32_t crc);
 
-}  // namespace vantrell::session
+}  // namespace session
+}  // namespace vantrell

@@ -6,7 +6,8 @@
 #include "session/door_session.h"
 #include "session/text_helpers.h"
 
-namespace vantrell::inline session {
+namespace vantrell {
+inline namespace session {
 
 namespace {
 
@@ -75,4 +76,5 @@ int AppendErrorLogEntry(std::string_view extension, std::initializer_list<Text> 
 
 void ErrorLog(std::string_view message) { AppendErrorLogEntry(".ERR", {ErrorLogLine(message)}); }
 
-}  // namespace vantrell::session
+}  // namespace session
+}  // namespace vantrell

@@ -11,7 +11,8 @@
 
 #include "session/bounded_text.h"
 
-namespace vantrell::inline session {
+namespace vantrell {
+inline namespace session {
 
 // " % " lines; nothing happens unless DebugOn.
 void DebugLog(std::string_view message);
@@ -31,4 +32,5 @@ int AppendErrorLogEntry(std::string_view extension, std::initializer_list<Text> 
 // that cannot be written is skipped.
 void ErrorLog(std::string_view message);
 
-}  // namespace vantrell::session
+}  // namespace session
+}  // namespace vantrell

@@ -12,7 +12,8 @@
 #include "session/invariant.h"
 #include "session/text_helpers.h"
 
-namespace vantrell::inline session {
+namespace vantrell {
+inline namespace session {
 
 ExitState Exit;
 
@@ -106,4 +107,5 @@ int RunDoorProgram(void (*program)()) {
   return Exit.ExitCode & 0xFF;
 }
 
-}  // namespace vantrell::session
+}  // namespace session
+}  // namespace vantrell

@@ -7,7 +7,8 @@
 #include <source_location>
 #include <string_view>
 
-namespace vantrell::inline session {
+namespace vantrell {
+inline namespace session {
 
 // Thrown by EndDoor; carries the exit code. Never caught outside RunDoorProgram.
 struct DoorEnding {
@@ -57,4 +58,5 @@ inline void IoCheck(int dos_error, std::string_view file,
   if (dos_error != 0) FileError(static_cast<std::uint16_t>(dos_error), file, where);
 }
 
-}  // namespace vantrell::session
+}  // namespace session
+}  // namespace vantrell

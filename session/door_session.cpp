@@ -1,6 +1,7 @@
 #include "session/door_session.h"
 
-namespace vantrell::inline session {
+namespace vantrell {
+inline namespace session {
 
 DoorSession Session;
 std::uint8_t BoardNumber = 0;
@@ -12,4 +13,5 @@ bool IsQuickBbsHost(BbsType kind) {
   return kind == BbsType::QBBS275 || kind == BbsType::QBBS276 || kind == BbsType::QBBS280;
 }
 
-}  // namespace vantrell::session
+}  // namespace session
+}  // namespace vantrell

@@ -7,7 +7,8 @@
 
 #include "session/bounded_text.h"
 
-namespace vantrell::inline session {
+namespace vantrell {
+inline namespace session {
 
 // How the caller's screen is driven (chosen by the display-mode question).
 enum class DisplayMode : std::uint8_t { Ascii = 0, Color = 1, Mono = 5 };
@@ -83,4 +84,5 @@ extern DoorSession Session;
 extern std::uint8_t BoardNumber;    // 0: no posting and no ExitInfo handling
 extern Text MsgBasePath;            // message base directory, separator appended
 
-}  // namespace vantrell::session
+}  // namespace session
+}  // namespace vantrell

@@ -2,7 +2,8 @@
 
 #include <string>
 
-namespace vantrell::inline session {
+namespace vantrell {
+inline namespace session {
 
 namespace {
 
@@ -29,4 +30,5 @@ int CommitReplacement(File& file, std::string_view temporary, std::string_view t
   return SyncDirectory(DirectoryPart(target));
 }
 
-}  // namespace vantrell::session
+}  // namespace session
+}  // namespace vantrell

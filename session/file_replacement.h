@@ -7,7 +7,8 @@
 
 #include "platform/files.h"
 
-namespace vantrell::inline session {
+namespace vantrell {
+inline namespace session {
 
 // Writes the bytes into file (newly created under temporary), makes them
 // durable (fdatasync) and closes it, renames temporary over target and makes
@@ -18,4 +19,5 @@ namespace vantrell::inline session {
 int CommitReplacement(File& file, std::string_view temporary, std::string_view target, const void* data,
                       std::size_t size);
 
-}  // namespace vantrell::session
+}  // namespace session
+}  // namespace vantrell

@@ -7,7 +7,8 @@
 #include "session/debug_log.h"
 #include "session/door_exit.h"
 
-namespace vantrell::inline session {
+namespace vantrell {
+inline namespace session {
 
 namespace {
 CheckFailure mode = CheckFailure::Abort;
@@ -40,4 +41,5 @@ void CheckFailed(std::string_view what, std::source_location where) {
   RunError(kCheckRunError, where);
 }
 
-}  // namespace vantrell::session
+}  // namespace session
+}  // namespace vantrell

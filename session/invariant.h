@@ -10,7 +10,8 @@
 #include <source_location>
 #include <string_view>
 
-namespace vantrell::inline session {
+namespace vantrell {
+inline namespace session {
 
 // What a broken check does.
 enum class CheckFailure : std::uint8_t {
@@ -30,7 +31,8 @@ CheckFailure CurrentCheckFailure();
 [[noreturn]] void CheckFailed(std::string_view what,
                               std::source_location where = std::source_location::current());
 
-}  // namespace vantrell::session
+}  // namespace session
+}  // namespace vantrell
 
 // Checks one of the program's own rules; see above.
 #define VANTRELL_CHECK(condition) \

@@ -2,7 +2,8 @@
 
 #include "session/text_helpers.h"
 
-namespace vantrell::inline session {
+namespace vantrell {
+inline namespace session {
 
 namespace {
 
@@ -40,4 +41,5 @@ NumberValue ParseNumber(std::string_view text, int bits) {
   return NumberValue{static_cast<std::int32_t>(value), 0};
 }
 
-}  // namespace vantrell::session
+}  // namespace session
+}  // namespace vantrell

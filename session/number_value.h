@@ -6,7 +6,8 @@
 #include <cstdint>
 #include <string_view>
 
-namespace vantrell::inline session {
+namespace vantrell {
+inline namespace session {
 
 struct NumberValue {
   std::int32_t value = 0;     // 0 whenever error_position is not 0
@@ -17,4 +18,5 @@ struct NumberValue {
 // the digit that leaves it; hexadecimal digits fill that many bits.
 NumberValue ParseNumber(std::string_view text, int bits);
 
-}  // namespace vantrell::session
+}  // namespace session
+}  // namespace vantrell

@@ -6,7 +6,8 @@
 #include "platform/clock.h"
 #include "platform/files.h"
 
-namespace vantrell::inline session {
+namespace vantrell {
+inline namespace session {
 
 namespace {
 
@@ -167,4 +168,5 @@ Text LogTimeString() {
 // directory of up to 79 characters plus a file name would then never be found.
 bool FileExists(std::string_view name) { return AnyEntryMatches(Text(name).view()); }
 
-}  // namespace vantrell::session
+}  // namespace session
+}  // namespace vantrell

@@ -7,7 +7,8 @@
 
 #include "session/bounded_text.h"
 
-namespace vantrell::inline session {
+namespace vantrell {
+inline namespace session {
 
 Text NumToText(std::int32_t value);
 Text WordToText(std::uint16_t value);
@@ -42,4 +43,5 @@ Text LogTimeString();
 // entry, names matched without regard to ASCII case.
 bool FileExists(std::string_view name);
 
-}  // namespace vantrell::session
+}  // namespace session
+}  // namespace vantrell

@@ -15,7 +15,8 @@
 #include "session/door_exit.h"
 #include "tests/support/console_harness.h"
 
-namespace vantrell::inline test_support {
+namespace vantrell {
+inline namespace test_support {
 
 class AppTest : public ::testing::Test {
  protected:
@@ -91,4 +92,5 @@ inline BbsEntry Board(std::string name, std::string phone = "555-201-7734", std:
 
 constexpr int kReturnedNormally = -1;
 
-}  // namespace vantrell::test_support
+}  // namespace test_support
+}  // namespace vantrell

@@ -86,6 +86,33 @@ std::vector<Finding> Violations() {
   return found;
 }
 
+// Every opening of a C++17 nested namespace with an inline part: code
+// navigation tools (Universal Ctags, cscope) list no definition inside one.
+std::vector<Finding> NestedInlineNamespaces() {
+  const fs::path root = VANTRELL_SOURCE_DIR;
+  const std::regex nested(R"re(^\s*namespace\s+\w+::)re");
+  std::vector<Finding> found;
+  for (const char* top : {"platform", "session", "exitinfo", "msgbase", "console", "lifecycle", "app", "tools",
+                          "tests", "fuzz", "bench"}) {
+    if (!fs::exists(root / top)) continue;
+    for (const auto& entry : fs::recursive_directory_iterator(root / top)) {
+      const std::string ext = entry.path().extension().string();
+      if (ext != ".h" && ext != ".cpp") continue;
+      std::ifstream in(entry.path());
+      std::string text;
+      for (int number = 1; std::getline(in, text); ++number)
+        if (std::regex_search(text, nested)) found.push_back({fs::relative(entry.path(), root).string(), number, text});
+    }
+  }
+  return found;
+}
+
+TEST(Layers, NamespacesOpenOneNameAtATime) {
+  const std::vector<Finding> found = NestedInlineNamespaces();
+  for (const Finding& f : found) ADD_FAILURE() << f.file << ":" << f.line << " opens " << f.include;
+  EXPECT_TRUE(found.empty());
+}
+
 TEST(Layers, NoFileIncludesAFolderAboveItsOwn) {
   const std::vector<Finding> found = Violations();
   for (const Finding& f : found) ADD_FAILURE() << f.file << ":" << f.line << " includes " << f.include;

@@ -12,7 +12,8 @@
 #include "console/screen_front_end.h"
 #include "session/door_exit.h"
 
-namespace vantrell::inline test_support {
+namespace vantrell {
+inline namespace test_support {
 
 ConsoleHarness::ConsoleHarness() {
   Session = DoorSession{};
@@ -109,4 +110,5 @@ void PrintTo(const ScreenPosition& position, std::ostream* out) {
   *out << "(row " << position.row << ", column " << position.column << ")";
 }
 
-}  // namespace vantrell::test_support
+}  // namespace test_support
+}  // namespace vantrell

@@ -42,7 +42,8 @@
 #include "platform/terminal.h"
 #include "session/door_session.h"
 
-namespace vantrell::inline test_support {
+namespace vantrell {
+inline namespace test_support {
 
 // A cursor position on the local screen, 1-based.
 struct ScreenPosition {
@@ -111,4 +112,5 @@ void PrintTo(const ScreenBuffer& cells, std::ostream* out);
 void PrintTo(const Cell& cell, std::ostream* out);
 void PrintTo(const ScreenPosition& position, std::ostream* out);
 
-}  // namespace vantrell::test_support
+}  // namespace test_support
+}  // namespace vantrell

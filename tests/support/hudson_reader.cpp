@@ -9,7 +9,8 @@
 
 #include "session/byte_image.h"
 
-namespace vantrell::inline test_support {
+namespace vantrell {
+inline namespace test_support {
 
 namespace hudson_test {
 namespace {
@@ -217,4 +218,5 @@ std::vector<std::string> DebugMessages(const std::string& dir, const std::string
 
 }  // namespace hudson_test
 
-}  // namespace vantrell::test_support
+}  // namespace test_support
+}  // namespace vantrell

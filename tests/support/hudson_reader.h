@@ -12,7 +12,8 @@
 #include "msgbase/hudson_layout.h"
 #include "msgbase/post_msg.h"
 
-namespace vantrell::inline test_support {
+namespace vantrell {
+inline namespace test_support {
 
 namespace hudson_test {
 
@@ -76,4 +77,5 @@ std::vector<std::string> DebugMessages(const std::string& dir, const std::string
 
 }  // namespace hudson_test
 
-}  // namespace vantrell::test_support
+}  // namespace test_support
+}  // namespace vantrell

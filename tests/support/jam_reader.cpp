@@ -5,7 +5,8 @@
 #include <fstream>
 #include <sstream>
 
-namespace vantrell::inline test_support {
+namespace vantrell {
+inline namespace test_support {
 
 namespace jam_test {
 namespace {
@@ -244,4 +245,5 @@ std::map<std::string, std::string> SnapshotJamArea(const std::string& base) {
 
 }  // namespace jam_test
 
-}  // namespace vantrell::test_support
+}  // namespace test_support
+}  // namespace vantrell

@@ -9,7 +9,8 @@
 #include <string>
 #include <vector>
 
-namespace vantrell::inline test_support {
+namespace vantrell {
+inline namespace test_support {
 
 namespace jam_test {
 
@@ -58,4 +59,5 @@ std::map<std::string, std::string> SnapshotJamArea(const std::string& base);
 
 }  // namespace jam_test
 
-}  // namespace vantrell::test_support
+}  // namespace test_support
+}  // namespace vantrell

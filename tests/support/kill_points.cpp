@@ -8,7 +8,8 @@
 
 #include "platform/files.h"
 
-namespace vantrell::inline test_support {
+namespace vantrell {
+inline namespace test_support {
 
 ChildEnd RunInChild(std::uint64_t n, bool torn, const std::function<void()>& step) {
   std::fflush(nullptr);  // nothing buffered is written twice
@@ -42,4 +43,5 @@ std::uint64_t ForEveryKillPoint(const std::function<void()>& step, const std::fu
   }
 }
 
-}  // namespace vantrell::test_support
+}  // namespace test_support
+}  // namespace vantrell

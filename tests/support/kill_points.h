@@ -5,7 +5,8 @@
 #include <cstdint>
 #include <functional>
 
-namespace vantrell::inline test_support {
+namespace vantrell {
+inline namespace test_support {
 
 // How a child run ended.
 enum class ChildEnd { Killed, Finished, Failed };
@@ -22,4 +23,5 @@ ChildEnd RunInChild(std::uint64_t n, bool torn, const std::function<void()>& ste
 std::uint64_t ForEveryKillPoint(const std::function<void()>& step, const std::function<void(std::uint64_t)>& check,
                                 bool torn = false);
 
-}  // namespace vantrell::test_support
+}  // namespace test_support
+}  // namespace vantrell

@@ -25,7 +25,8 @@
 #include "session/door_session.h"
 #include "tests/support/console_harness.h"
 
-namespace vantrell::inline test_support {
+namespace vantrell {
+inline namespace test_support {
 
 class KitTest : public ::testing::Test {
  protected:
@@ -126,4 +127,5 @@ class KitTest : public ::testing::Test {
   std::filesystem::path previous_dir_;
 };
 
-}  // namespace vantrell::test_support
+}  // namespace test_support
+}  // namespace vantrell

@@ -5,7 +5,8 @@
 
 #include <algorithm>
 
-namespace vantrell::inline test_support {
+namespace vantrell {
+inline namespace test_support {
 
 std::string ReadBytes(int fd, std::size_t count) {
   std::string got;
@@ -20,4 +21,5 @@ std::string ReadBytes(int fd, std::size_t count) {
   return got;
 }
 
-}  // namespace vantrell::test_support
+}  // namespace test_support
+}  // namespace vantrell

@@ -4,9 +4,11 @@
 #include <cstddef>
 #include <string>
 
-namespace vantrell::inline test_support {
+namespace vantrell {
+inline namespace test_support {
 
 // Reads from fd until count bytes have come or a read waits 2 s in vain.
 std::string ReadBytes(int fd, std::size_t count);
 
-}  // namespace vantrell::test_support
+}  // namespace test_support
+}  // namespace vantrell

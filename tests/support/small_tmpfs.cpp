@@ -7,7 +7,8 @@
 #include <cerrno>
 #include <vector>
 
-namespace vantrell::inline test_support {
+namespace vantrell {
+inline namespace test_support {
 
 SmallTmpfs::SmallTmpfs(const std::string& dir, std::size_t size) : dir_(dir) {
   std::string options = "size=" + std::to_string(size) + ",mode=0755";
@@ -30,4 +31,5 @@ void SmallTmpfs::Fill() const {
   close(fd);
 }
 
-}  // namespace vantrell::test_support
+}  // namespace test_support
+}  // namespace vantrell

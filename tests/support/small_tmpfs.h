@@ -5,7 +5,8 @@
 #include <cstddef>
 #include <string>
 
-namespace vantrell::inline test_support {
+namespace vantrell {
+inline namespace test_support {
 
 class SmallTmpfs {
  public:
@@ -26,4 +27,5 @@ class SmallTmpfs {
   bool mounted_ = false;
 };
 
-}  // namespace vantrell::test_support
+}  // namespace test_support
+}  // namespace vantrell

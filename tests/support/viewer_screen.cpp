@@ -7,7 +7,8 @@
 #include "console/pc_colors.h"
 #include "session/code_page_437.h"
 
-namespace vantrell::inline test_support {
+namespace vantrell {
+inline namespace test_support {
 
 namespace {
 
@@ -102,4 +103,5 @@ void ViewerScreen::Put(std::uint8_t c) {
   ++column_;  // past column 80 the renderer always positions again
 }
 
-}  // namespace vantrell::test_support
+}  // namespace test_support
+}  // namespace vantrell

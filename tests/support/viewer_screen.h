@@ -9,7 +9,8 @@
 
 #include "console/local_screen.h"
 
-namespace vantrell::inline test_support {
+namespace vantrell {
+inline namespace test_support {
 
 class ViewerScreen {
  public:
@@ -31,4 +32,5 @@ class ViewerScreen {
   std::string pending_;  // an escape sequence or a UTF-8 character not yet complete
 };
 
-}  // namespace vantrell::test_support
+}  // namespace test_support
+}  // namespace vantrell

@@ -17,7 +17,8 @@
 #include "app/bbs_list.h"
 #include "tests/support/door_process.h"
 
-namespace vantrell::inline test_support {
+namespace vantrell {
+inline namespace test_support {
 
 struct ToolRun {
   int status = -1;
@@ -83,4 +84,5 @@ inline ToolRun RunListTool(const e2e::NodeDirectory& directory, std::vector<std:
   return run;
 }
 
-}  // namespace vantrell::test_support
+}  // namespace test_support
+}  // namespace vantrell

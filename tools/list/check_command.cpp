@@ -9,7 +9,8 @@
 #include "tools/list/cp437_text.h"
 #include "tools/list/duplicates.h"
 
-namespace vantrell::inline tools_list {
+namespace vantrell {
+inline namespace tools_list {
 
 namespace {
 
@@ -123,4 +124,5 @@ int CheckCommand(int argc, char** argv, const ToolStreams& io) {
   return found.empty() ? kExitOk : kExitProblems;
 }
 
-}  // namespace vantrell::tools_list
+}  // namespace tools_list
+}  // namespace vantrell

@@ -4,7 +4,8 @@
 
 #include "tools/list/tool_support.h"
 
-namespace vantrell::inline tools_list {
+namespace vantrell {
+inline namespace tools_list {
 
 int CheckCommand(int argc, char** argv, const ToolStreams& io);
 int RepairCommand(int argc, char** argv, const ToolStreams& io);
@@ -15,4 +16,5 @@ int DedupeCommand(int argc, char** argv, const ToolStreams& io);
 int ExportCommand(int argc, char** argv, const ToolStreams& io);
 int ImportCommand(int argc, char** argv, const ToolStreams& io);
 
-}  // namespace vantrell::tools_list
+}  // namespace tools_list
+}  // namespace vantrell

@@ -5,7 +5,8 @@
 
 #include "session/code_page_437.h"
 
-namespace vantrell::inline tools_list {
+namespace vantrell {
+inline namespace tools_list {
 
 namespace {
 
@@ -55,4 +56,5 @@ std::optional<std::string> Utf8ToCp437Text(std::string_view utf8) {
   return cp437;
 }
 
-}  // namespace vantrell::tools_list
+}  // namespace tools_list
+}  // namespace vantrell

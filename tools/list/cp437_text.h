@@ -9,10 +9,12 @@
 
 #include "session/code_page_437.h"  // Cp437ToUtf8Text, the way out
 
-namespace vantrell::inline tools_list {
+namespace vantrell {
+inline namespace tools_list {
 
 // UTF-8 text as code page 437 bytes; none when the text is not UTF-8 or
 // holds a character the code page has no place for.
 std::optional<std::string> Utf8ToCp437Text(std::string_view utf8);
 
-}  // namespace vantrell::tools_list
+}  // namespace tools_list
+}  // namespace vantrell

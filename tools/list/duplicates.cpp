@@ -2,7 +2,8 @@
 
 #include <algorithm>
 
-namespace vantrell::inline tools_list {
+namespace vantrell {
+inline namespace tools_list {
 
 std::string FoldedName(std::string_view name) {
   std::string folded;
@@ -61,4 +62,5 @@ std::string MatchReason(const DuplicateMatch& match) {
   return match.same_number ? "same number" : "same name";
 }
 
-}  // namespace vantrell::tools_list
+}  // namespace tools_list
+}  // namespace vantrell

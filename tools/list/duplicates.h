@@ -10,7 +10,8 @@
 
 #include "app/bbs_list.h"
 
-namespace vantrell::inline tools_list {
+namespace vantrell {
+inline namespace tools_list {
 
 // An earlier entry that a later one probably doubles, and why.
 struct DuplicateMatch {
@@ -49,4 +50,5 @@ std::string FoldedName(std::string_view name);
 // The digits of a number, in order.
 std::string NumberDigits(std::string_view number);
 
-}  // namespace vantrell::tools_list
+}  // namespace tools_list
+}  // namespace vantrell

@@ -10,7 +10,8 @@
 #include "tools/list/cp437_text.h"
 #include "tools/list/duplicates.h"
 
-namespace vantrell::inline tools_list {
+namespace vantrell {
+inline namespace tools_list {
 
 namespace {
 
@@ -215,4 +216,5 @@ int DedupeCommand(int argc, char** argv, const ToolStreams& io) {
   return kExitOk;
 }
 
-}  // namespace vantrell::tools_list
+}  // namespace tools_list
+}  // namespace vantrell

@@ -5,7 +5,8 @@
 #include "tools/list/commands.h"
 #include "tools/list/export_formats.h"
 
-namespace vantrell::inline tools_list {
+namespace vantrell {
+inline namespace tools_list {
 
 namespace {
 
@@ -61,4 +62,5 @@ int ExportCommand(int argc, char** argv, const ToolStreams& io) {
   return kExitOk;
 }
 
-}  // namespace vantrell::tools_list
+}  // namespace tools_list
+}  // namespace vantrell

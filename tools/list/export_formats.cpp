@@ -5,7 +5,8 @@
 #include "tools/list/cp437_text.h"
 #include "tools/list/list_columns.h"
 
-namespace vantrell::inline tools_list {
+namespace vantrell {
+inline namespace tools_list {
 
 namespace {
 
@@ -170,4 +171,5 @@ std::string ListAsHtml(const std::vector<BbsEntry>& entries, std::string_view ti
   return out;
 }
 
-}  // namespace vantrell::tools_list
+}  // namespace tools_list
+}  // namespace vantrell

@@ -8,7 +8,8 @@
 
 #include "app/bbs_list.h"
 
-namespace vantrell::inline tools_list {
+namespace vantrell {
+inline namespace tools_list {
 
 // A heading row of the column keys, then one row per entry; every field
 // quoted, CR LF after each row.
@@ -24,4 +25,5 @@ std::string ListAsHtml(const std::vector<BbsEntry>& entries, std::string_view ti
 // Text made safe between tags and inside quoted attribute values.
 std::string HtmlEscaped(std::string_view text);
 
-}  // namespace vantrell::tools_list
+}  // namespace tools_list
+}  // namespace vantrell

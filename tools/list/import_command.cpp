@@ -10,7 +10,8 @@
 #include "tools/list/duplicates.h"
 #include "tools/list/import_formats.h"
 
-namespace vantrell::inline tools_list {
+namespace vantrell {
+inline namespace tools_list {
 
 namespace {
 
@@ -137,4 +138,5 @@ int ImportCommand(int argc, char** argv, const ToolStreams& io) {
   return left_out.empty() ? kExitOk : kExitProblems;
 }
 
-}  // namespace vantrell::tools_list
+}  // namespace tools_list
+}  // namespace vantrell

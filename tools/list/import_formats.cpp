@@ -8,7 +8,8 @@
 #include "tools/list/cp437_text.h"
 #include "tools/list/list_columns.h"
 
-namespace vantrell::inline tools_list {
+namespace vantrell {
+inline namespace tools_list {
 
 namespace {
 
@@ -198,4 +199,5 @@ RowEntry EntryFromRow(const ImportRow& row) {
   return made;
 }
 
-}  // namespace vantrell::tools_list
+}  // namespace tools_list
+}  // namespace vantrell

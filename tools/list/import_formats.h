@@ -10,7 +10,8 @@
 
 #include "app/bbs_list.h"
 
-namespace vantrell::inline tools_list {
+namespace vantrell {
+inline namespace tools_list {
 
 // One row of an imported list, its values by the column keys it gave.
 struct ImportRow {
@@ -36,4 +37,5 @@ struct RowEntry {
 };
 RowEntry EntryFromRow(const ImportRow& row);
 
-}  // namespace vantrell::tools_list
+}  // namespace tools_list
+}  // namespace vantrell

@@ -1,6 +1,7 @@
 #include "tools/list/list_columns.h"
 
-namespace vantrell::inline tools_list {
+namespace vantrell {
+inline namespace tools_list {
 
 const std::vector<ListColumn>& ListColumns() {
   static const std::vector<ListColumn> columns = {
@@ -19,4 +20,5 @@ const std::vector<ListColumn>& ListColumns() {
   return columns;
 }
 
-}  // namespace vantrell::tools_list
+}  // namespace tools_list
+}  // namespace vantrell

@@ -9,7 +9,8 @@
 #include "app/bbs_list.h"
 #include "app/entry_rules.h"
 
-namespace vantrell::inline tools_list {
+namespace vantrell {
+inline namespace tools_list {
 
 struct ListColumn {
   std::string_view key;    // the CSV heading and the JSON key
@@ -22,4 +23,5 @@ struct ListColumn {
 // Every column, in the order of the list file.
 const std::vector<ListColumn>& ListColumns();
 
-}  // namespace vantrell::tools_list
+}  // namespace tools_list
+}  // namespace vantrell

@@ -6,7 +6,8 @@
 #include "tools/list/commands.h"
 #include "tools/list/cp437_text.h"
 
-namespace vantrell::inline tools_list {
+namespace vantrell {
+inline namespace tools_list {
 
 namespace {
 
@@ -80,4 +81,5 @@ int RepairCommand(int argc, char** argv, const ToolStreams& io) {
   return kExitOk;
 }
 
-}  // namespace vantrell::tools_list
+}  // namespace tools_list
+}  // namespace vantrell

@@ -12,7 +12,8 @@
 #include "session/file_replacement.h"
 #include "tools/list/cp437_text.h"
 
-namespace vantrell::inline tools_list {
+namespace vantrell {
+inline namespace tools_list {
 
 namespace {
 
@@ -181,4 +182,5 @@ std::string LineAsText(const BbsEntry& entry) {
   return Cp437ToUtf8Text(line);
 }
 
-}  // namespace vantrell::tools_list
+}  // namespace tools_list
+}  // namespace vantrell

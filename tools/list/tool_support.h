@@ -13,7 +13,8 @@
 
 #include "app/bbs_list.h"
 
-namespace vantrell::inline tools_list {
+namespace vantrell {
+inline namespace tools_list {
 
 // The exit statuses: all is well, the check found problems, a usage error
 // or a failure.
@@ -101,4 +102,5 @@ std::string DescribeEntry(const BbsEntry& entry);
 // The entry's line as the file would hold it, as UTF-8 without the line end.
 std::string LineAsText(const BbsEntry& entry);
 
-}  // namespace vantrell::tools_list
+}  // namespace tools_list
+}  // namespace vantrell

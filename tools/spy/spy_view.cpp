@@ -4,7 +4,8 @@
 
 #include "session/code_page_437.h"
 
-namespace vantrell::inline tools_spy {
+namespace vantrell {
+inline namespace tools_spy {
 
 namespace {
 
@@ -75,4 +76,5 @@ std::string TooSmallText(int columns, int rows) {
   return "the terminal is " + std::to_string(columns) + " x " + std::to_string(rows) + ", below 80 x 25";
 }
 
-}  // namespace vantrell::tools_spy
+}  // namespace tools_spy
+}  // namespace vantrell

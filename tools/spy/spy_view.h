@@ -8,7 +8,8 @@
 
 #include "platform/spy_socket.h"
 
-namespace vantrell::inline tools_spy {
+namespace vantrell {
+inline namespace tools_spy {
 
 // Ctrl-]: the viewer's own key; it never reaches the node.
 constexpr char kDetachKey = '\x1d';
@@ -40,4 +41,5 @@ std::string StatusRow(std::string_view node, int row);
 // What the viewer says for a terminal below 80 x 25.
 std::string TooSmallText(int columns, int rows);
 
-}  // namespace vantrell::tools_spy
+}  // namespace tools_spy
+}  // namespace vantrell
