@@ -114,6 +114,33 @@ TEST_F(Browse, FindShowsEveryFieldOfTheWholeNameInAnyCase) {
   Quit(door);
 }
 
+// The title the door draws below the display-mode question, wherever the
+// question left the cursor, is the title Find draws on a cleared screen.
+TEST_F(Browse, TheTitleBelowTheQuestionIsTheTitleFindDraws) {
+  DoorProcess door(node, CallerOptions(node));
+  ASSERT_TRUE(EnterInColor(door));
+  const std::string start = door.Received();
+  // The menu begins with the form feed that clears the title away.
+  const std::size_t menu = start.find('\f', start.find("Select: "));
+  ASSERT_NE(menu, std::string::npos);
+  CallerScreen title = ScreenOf(std::string_view(start).substr(0, menu));
+  door.Send("F");
+  ASSERT_TRUE(door.WaitFor("Name of BBS: "));
+  door.Send("The Night Owl\r");
+  ASSERT_TRUE(door.WaitFor("Chat every Friday"));
+  door.WaitQuiet(200ms);
+  CallerScreen detail = ScreenOf(door.Received());
+  int top = 1;
+  while (top <= 25 && title.Row(top) != detail.Row(1)) ++top;
+  ASSERT_LE(top + 11, 25) << title.Dump();
+  EXPECT_GT(top, 1) << "the title is drawn below the question\n" << title.Dump();
+  for (int row = 1; row <= 12; ++row)
+    EXPECT_EQ(title.Row(top + row - 1), detail.Row(row)) << "title row " << row << "\n"
+                                                         << title.Dump() << detail.Dump();
+  door.Send(" ");
+  Quit(door);
+}
+
 TEST_F(Browse, FindOfAPartOfTheNameIsNotFoundAndReturnsByItself) {
   DoorProcess door(node, CallerOptions(node));
   ASSERT_TRUE(EnterInColor(door));
