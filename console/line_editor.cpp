@@ -35,11 +35,11 @@ constexpr KeyRange kLineKeys[] = {
     {0x10, 0x10, LineKey::RubOut},  // Ctrl-P
     {0x11, 0x1C, LineKey::Ignored},  // ESC among them
     {0x7F, 0x7F, LineKey::RubOut},
-    {0x80, 0xA5, LineKey::Typed, true},  // the accented letters of code page 437
-    {0xA6, 0xFF, LineKey::Ignored},
+    // Letters, symbols, box drawing, Greek and mathematics of code page 437.
+    {0x80, 0xFF, LineKey::Typed, true},
 };
 
-// What a key does in a line input. The accented letters are typed by a
+// What a key does in a line input. The characters from 80h up are typed by a
 // caller on a UTF-8 terminal, whose characters arrive as code page 437; a
 // BBS terminal's bytes from 80h up stay ignored, as they always were.
 LineKey ActionOf(char key) {

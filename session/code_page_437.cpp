@@ -35,6 +35,20 @@ constexpr std::array<char16_t, 128> kHighGlyphs = {
     0x00B0, 0x2219, 0x00B7, 0x221A, 0x207F, 0x00B2, 0x25A0, 0x00A0,  // F8
 };
 
+// Characters a UTF-8 terminal types for a code page 437 character whose glyph
+// above has another code point: E1h is the PC's beta as well as its sharp s,
+// E6h its Greek mu as well as the micro sign, and EAh its omega, which some
+// keyboards type as the ohm sign.
+struct GlyphAlias {
+  char32_t code;
+  std::uint8_t cp437;
+};
+constexpr GlyphAlias kGlyphAliases[] = {
+    {0x03B2, 0xE1},  // Greek small beta
+    {0x03BC, 0xE6},  // Greek small mu
+    {0x2126, 0xEA},  // ohm sign
+};
+
 constexpr std::uint8_t kUnknown = '?';
 constexpr char32_t kLastCodePoint = 0x10FFFF;
 constexpr char32_t kFirstSurrogate = 0xD800;
@@ -97,6 +111,8 @@ std::string Cp437ToUtf8Text(std::string_view cp437) {
 std::uint8_t Cp437FromCodePoint(char32_t code) {
   for (std::size_t i = 0; i < kHighGlyphs.size(); ++i)
     if (kHighGlyphs[i] == code) return static_cast<std::uint8_t>(0x80 + i);
+  for (const GlyphAlias& alias : kGlyphAliases)
+    if (alias.code == code) return alias.cp437;
   return kUnknown;
 }
 

@@ -22,7 +22,8 @@ void AppendCp437AsUtf8(std::string& out, std::uint8_t c);
 // no byte of it acts as a control on the terminal or program that reads it.
 std::string Cp437ToUtf8Text(std::string_view cp437);
 // The code page 437 character 80h-FFh that shows a code point from outside
-// ASCII; '?' for one the code page lacks. The glyphs of the control codes
+// ASCII, or that stands for it (Greek beta and mu, the ohm sign); '?' for one
+// the code page lacks. The glyphs of the control codes
 // are not mapped back: typed, they would act as controls.
 std::uint8_t Cp437FromCodePoint(char32_t code);
 

@@ -65,7 +65,8 @@ TEST_F(LineEditorTest, AUtf8CallerTypesTheCodePagesLetters) {
       {"rubbing out a letter takes one column", "\xC3\xB1\x08n\r", "n", "\xC3\xB1\b \bn\r\n"},
       {"what the code page lacks is a question mark", "\xE2\x82\xAC" "5\r", "?5", "?5\r\n"},
       {"broken UTF-8 is dropped", "a\xC3\xFF\x81" "b\r", "ab", "ab\r\n"},
-      {"box drawing is no letter", "\xE2\x95\x90x\r", "x", "x\r\n"},
+      {"box drawing, Greek and symbols from A6h up", "\xE2\x95\x90\xC3\x9F\xC2\xBD\xCE\xB1\xCE\xB2x\r",
+       "\xCD\xE1\xAB\xE0\xE1x", "\xE2\x95\x90\xC3\x9F\xC2\xBD\xCE\xB1\xC3\x9Fx\r\n"},
   };
   Console.Terminal = CallerTerminal::Utf8;
   for (const Case& c : cases) {

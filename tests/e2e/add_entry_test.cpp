@@ -144,6 +144,40 @@ TEST_F(AddEntry, ConfirmedWithoutPostingIsSavedOnly) {
   EXPECT_EQ(hudson_test::SnapshotBase(node.File("msgbase")), base);
 }
 
+// A caller on an ordinary UTF-8 terminal types every printable character of
+// code page 437: the list keeps each as its code page 437 byte, and one the
+// code page lacks (the gamma) as a question mark.
+TEST_F(AddEntry, AUtf8CallerTypesEveryPrintableCodePageCharacter) {
+  DoorOptions options = CallerOptions(node);
+  options.environment.emplace_back("MX_TERMINAL", "utf8");
+  DoorProcess door(node, options);
+  ASSERT_TRUE(EnterInColor(door));
+  const std::vector<std::pair<std::string, std::string>> form = {
+      {"Name of BBS: ", "Café Straße ½\r"},
+      {"Modem Speed: ", "9600\r"},
+      {"BBS Number:  ", "5550001111"},
+      {"Software:    ", "Ωmega ±\r"},
+      {"Location:    ", "Köln ° ≥ ¥\r"},
+      {"Sysop:       ", "Φil ∞ µ\r"},
+      {"Enter two lines of description", "═╬═ ▒░█ box, shades ╔╗\r"},
+      {"", "αβγ ¿¡ «»\r"},
+      {"Pay ", "n"},
+      {"CD-ROM ", "n"},
+      {"Message Networks ", "n"},
+      {"Have you entered everything correctly (Y/n) ", "y"},
+      {"Is it OK to post BBS into message base? (Y/n) ", "n"}};
+  door.Send("A");
+  for (const auto& [prompt, typed] : form) {
+    if (!prompt.empty()) ASSERT_TRUE(door.WaitFor(prompt));
+    door.Send(typed);
+  }
+  QuitNormally(door);
+  const Board typed = {"Caf\x82 Stra\xE1" "e \xAB", "555-000-1111", "9600", "\xEAmega \xF1",
+                       "K\x94ln \xF8 \xF2 \x9D", "\xE8il \xEC \xE6", "NNN",
+                       "\xCD\xCE\xCD \xB1\xB0\xDB box, shades \xC9\xBB", "\xE0\xE1? \xA8\xAD \xAE\xAF"};
+  EXPECT_TRUE(SameBytes(node.Read("VANTRELL.DAT"), BoardListFile(kBoards) + BoardLine(typed)));
+}
+
 TEST_F(AddEntry, AnsweredNoLeavesTheListAndTheBaseAlone) {
   const auto base = hudson_test::SnapshotBase(node.File("msgbase"));
   DoorProcess door(node, CallerOptions(node));
