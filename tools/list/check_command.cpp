@@ -6,7 +6,7 @@
 
 #include "app/entry_rules.h"
 #include "tools/list/commands.h"
-#include "tools/list/cp437_text.h"
+#include "session/cp437_text.h"
 #include "tools/list/duplicates.h"
 
 namespace vantrell {

@@ -2,7 +2,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "tools/list/cp437_text.h"
+#include "session/cp437_text.h"
 #include "tools/list/list_columns.h"
 
 namespace vantrell {

@@ -6,7 +6,7 @@
 #include "platform/files.h"
 #include "platform/terminal.h"
 #include "tools/list/commands.h"
-#include "tools/list/cp437_text.h"
+#include "session/cp437_text.h"
 #include "tools/list/duplicates.h"
 #include "tools/list/import_formats.h"
 

@@ -5,7 +5,7 @@
 #include <nlohmann/json.hpp>
 
 #include "app/entry_rules.h"
-#include "tools/list/cp437_text.h"
+#include "session/cp437_text.h"
 #include "tools/list/list_columns.h"
 
 namespace vantrell {

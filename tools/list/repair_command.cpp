@@ -4,7 +4,7 @@
 
 #include "platform/files.h"
 #include "tools/list/commands.h"
-#include "tools/list/cp437_text.h"
+#include "session/cp437_text.h"
 
 namespace vantrell {
 inline namespace tools_list {

@@ -10,7 +10,7 @@
 #include "app/entry_rules.h"
 #include "platform/files.h"
 #include "session/file_replacement.h"
-#include "tools/list/cp437_text.h"
+#include "session/cp437_text.h"
 
 namespace vantrell {
 inline namespace tools_list {

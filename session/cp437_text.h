@@ -10,11 +10,14 @@
 #include "session/code_page_437.h"  // Cp437ToUtf8Text, the way out
 
 namespace vantrell {
-inline namespace tools_list {
+inline namespace session {
 
 // UTF-8 text as code page 437 bytes; none when the text is not UTF-8 or
 // holds a character the code page has no place for.
 std::optional<std::string> Utf8ToCp437Text(std::string_view utf8);
+// UTF-8 text as code page 437 bytes for a field that must hold something:
+// a character the code page lacks, or a malformed sequence, as '?'.
+std::string Utf8ToCp437Lossy(std::string_view utf8);
 
-}  // namespace tools_list
+}  // namespace session
 }  // namespace vantrell

@@ -1,4 +1,4 @@
-#include "tools/list/cp437_text.h"
+#include "session/cp437_text.h"
 
 #include <cstdint>
 #include <map>
@@ -6,7 +6,7 @@
 #include "session/code_page_437.h"
 
 namespace vantrell {
-inline namespace tools_list {
+inline namespace session {
 
 namespace {
 
@@ -56,5 +56,27 @@ std::optional<std::string> Utf8ToCp437Text(std::string_view utf8) {
   return cp437;
 }
 
-}  // namespace tools_list
+std::string Utf8ToCp437Lossy(std::string_view utf8) {
+  std::string cp437;
+  cp437.reserve(utf8.size());
+  for (std::size_t i = 0; i < utf8.size();) {
+    auto lead = static_cast<unsigned char>(utf8[i]);
+    if (lead < 0x80) {
+      cp437 += utf8[i++];
+      continue;
+    }
+    std::size_t length = SequenceLength(lead);
+    if (length == 0 || i + length > utf8.size()) {
+      cp437 += '?';
+      ++i;
+      continue;
+    }
+    auto found = GlyphBytes().find(utf8.substr(i, length));
+    cp437 += found == GlyphBytes().end() ? '?' : static_cast<char>(found->second);
+    i += length;
+  }
+  return cp437;
+}
+
+}  // namespace session
 }  // namespace vantrell
