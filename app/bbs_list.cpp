@@ -1,5 +1,7 @@
 #include "app/bbs_list.h"
 
+#include "app/entry_tail.h"
+
 #include <cstdlib>
 #include <utility>
 
@@ -27,6 +29,8 @@ class LineReader {
  public:
   explicit LineReader(std::string_view line) : line_(line) {}
   int Next() { return position_ < line_.size() ? static_cast<unsigned char>(line_[position_++]) : kLineEnd; }
+  // What the line holds after the current character.
+  std::string_view Rest() const { return line_.substr(position_); }
   // Reads count characters and keeps the last of them as the current one.
   void Skip(int count) {
     for (int i = 0; i < count; ++i) current = Next();
@@ -81,6 +85,13 @@ BbsEntry ParseLine(std::string_view line) {
   ReadField(reader, entry.Description1);
   reader.Skip(3);
   ReadField(reader, entry.Description2);
+  // A tail follows the closing quote and semicolon directly; other text
+  // after them is what the door has always ignored.
+  if (reader.current == kQuote) {
+    std::string_view rest = reader.Rest();
+    if (rest.size() > 1 && rest.front() == ';' && rest.substr(1).starts_with(kTailPrefix))
+      entry.Tail = std::string(rest.substr(1));
+  }
   return entry;
 }
 
@@ -192,8 +203,11 @@ std::vector<std::string> LineFaults(std::string_view line) {
         faults.push_back("the closing quote of the " + std::string(field.name) + " is followed by '" + Shown(rest) +
                          "', not \";");
       } else if (rest.size() > kLineEnding.size()) {
-        faults.push_back("the door ignores what follows the line's closing \";: '" +
-                         Shown(rest.substr(kLineEnding.size())) + "'");
+        std::string_view tail = rest.substr(kLineEnding.size());
+        if (!tail.starts_with(kTailPrefix))
+          faults.push_back("the door ignores what follows the line's closing \";: '" + Shown(tail) + "'");
+        else if (std::string problem = TailProblem(tail); !problem.empty())
+          faults.push_back(problem);
       }
       return faults;
     }
@@ -318,7 +332,9 @@ std::string FormatBbsLine(const BbsEntry& e) {
   line += e.Description1.view();
   line += separator;
   line += e.Description2.view();
-  line += "\";\r\n";
+  line += "\";";
+  line += e.Tail;
+  line += "\r\n";
   return line;
 }
 

@@ -25,6 +25,11 @@ struct BbsEntry {
   BoundedText<17> Location;
   BoundedText<60> Description1;
   BoundedText<60> Description2;
+  // What the line holds after the ninth field's closing `";`, kept as it
+  // stands: the entry's tail (kTailMark and one JSON object, see
+  // entry_tail.h), or a newer program's tail. Empty on a line of the
+  // original layout, which then stays byte for byte as it was.
+  std::string Tail;
   friend bool operator==(const BbsEntry&, const BbsEntry&) = default;
 };
 
@@ -63,6 +68,9 @@ extern BbsTable BbsList;
 // The list file's name in the current directory, and its companion that
 // SaveBbsList locks (never replaced, so the lock holds across the rename).
 inline constexpr std::string_view kBbsListFile = "VANTRELL.DAT";
+// What begins a tail the door keeps: "#v" and the tail's version; the door
+// reads version 1 and keeps any other as it stands.
+inline constexpr std::string_view kTailPrefix = "#v";
 inline constexpr std::string_view kBbsListLockFile = "VANTRELL.LCK";
 
 // Appends the entries of VANTRELL.DAT to BbsList; an I/O error ends the door.

@@ -4,6 +4,7 @@
 #include "app/bbs_list.h"
 #include "app/config.h"
 #include "app/find_bbs.h"
+#include "app/list_settings.h"
 #include "app/list_screens.h"
 #include "app/search_bbses.h"
 #include "console/caller_terminal.h"
@@ -118,6 +119,14 @@ bool NoExitInfoBesideJam() {
   return true;
 }
 
+// VANTRELL.INI beside the list; each line it does not take is logged in
+// the error log, and the door goes on with the defaults for it.
+void ReadDoorListSettings() {
+  DoorListSettings = ReadListSettings(kBbsListFile);
+  for (const std::string& problem : DoorListSettings.problems)
+    ErrorLog(ListSettingsPath(kBbsListFile) + ": " + problem);
+}
+
 }  // namespace
 
 void SetCommandLine(int argc, const char* const* argv) {
@@ -137,6 +146,7 @@ void MainMenu() {
 void VantrellProgram() {
   KitStartup(argument_count, arguments);
   ReadConfig();
+  ReadDoorListSettings();
   SupplySessionSettings();
   if (BoardNumber == 0 || NoExitInfoBesideJam())
     Session.UseExitInfo = false;

@@ -2,6 +2,8 @@
 
 #include <cstdlib>
 
+#include "platform/ip_address.h"
+
 namespace vantrell {
 inline namespace app {
 
@@ -57,7 +59,97 @@ std::optional<std::string> PhoneDigits(std::string_view text) {
   return digits;
 }
 
+// The refusals of an internet address, one text each.
+enum class AddressFault : std::uint8_t { Empty, BadHost, BadPort, Blank };
+struct AddressFaultText {
+  AddressFault fault;
+  std::string_view text;
+};
+constexpr AddressFaultText kAddressFaults[] = {
+    {AddressFault::Empty, "The address must not be empty"},
+    {AddressFault::BadHost, "The address must be a host name or an IP address, as bbs.example.org:2323"},
+    {AddressFault::BadPort, "The port must be a number from 1 to 65535"},
+    {AddressFault::Blank, "The address cannot hold blanks or control characters"},
+};
+
+std::string AddressFaultMessage(AddressFault fault) {
+  for (const AddressFaultText& row : kAddressFaults)
+    if (row.fault == fault) return std::string(row.text);
+  std::abort();
+}
+
+bool IsLetterOrDigit(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9'); }
+
+// A host name of dot-separated labels of letters, digits and inner hyphens,
+// at most 253 characters; not all digits and dots (that is an IPv4 address
+// or nothing). One dot at the end, the root, is taken.
+bool IsHostName(std::string_view name) {
+  if (!name.empty() && name.back() == '.') name.remove_suffix(1);
+  if (name.empty() || name.size() > 253) return false;
+  bool all_numeric = true;
+  std::size_t start = 0;
+  while (start <= name.size()) {
+    std::size_t end = name.find('.', start);
+    if (end == std::string_view::npos) end = name.size();
+    std::string_view label = name.substr(start, end - start);
+    if (label.empty() || label.size() > 63 || label.front() == '-' || label.back() == '-') return false;
+    for (char c : label) {
+      if (!IsLetterOrDigit(c) && c != '-') return false;
+      if (!(c >= '0' && c <= '9')) all_numeric = false;
+    }
+    start = end + 1;
+  }
+  return !all_numeric;
+}
+
 }  // namespace
+
+std::string CheckInternetAddress(std::string_view text, std::string* host, int* port, int default_port) {
+  if (text.empty()) return AddressFaultMessage(AddressFault::Empty);
+  for (char c : text)
+    if (static_cast<unsigned char>(c) <= 0x20 || c == 0x7F) return AddressFaultMessage(AddressFault::Blank);
+  std::string_view name = text;
+  std::string_view port_text;
+  bool bracketed = false;
+  if (text.front() == '[') {
+    std::size_t close = text.find(']');
+    if (close == std::string_view::npos) return AddressFaultMessage(AddressFault::BadHost);
+    name = text.substr(1, close - 1);
+    std::string_view after = text.substr(close + 1);
+    if (!after.empty() && after.front() != ':') return AddressFaultMessage(AddressFault::BadHost);
+    if (!after.empty()) port_text = after.substr(1);
+    if (after.size() == 1) return AddressFaultMessage(AddressFault::BadPort);
+    bracketed = true;
+  } else if (std::size_t colon = text.rfind(':'); colon != std::string_view::npos) {
+    // More than one colon without brackets: an IPv6 address and no port.
+    if (text.find(':') == colon) {
+      name = text.substr(0, colon);
+      port_text = text.substr(colon + 1);
+      if (port_text.empty()) return AddressFaultMessage(AddressFault::BadPort);
+    }
+  }
+  const bool ip = IsIpAddress(name);
+  if (bracketed ? !(ip && name.find(':') != std::string_view::npos) : !(ip || IsHostName(name)))
+    return AddressFaultMessage(AddressFault::BadHost);
+  int value = default_port;
+  if (!port_text.empty()) {
+    value = 0;
+    for (char c : port_text) {
+      if (c < '0' || c > '9' || value > 65535) return AddressFaultMessage(AddressFault::BadPort);
+      value = value * 10 + (c - '0');
+    }
+    if (value < 1 || value > 65535) return AddressFaultMessage(AddressFault::BadPort);
+  }
+  if (host != nullptr) *host = std::string(name);
+  if (port != nullptr) *port = value;
+  return {};
+}
+
+std::string InternetAddressText(std::string_view host, int port, int default_port) {
+  std::string text = host.find(':') != std::string_view::npos ? "[" + std::string(host) + "]" : std::string(host);
+  if (port != default_port) text += ":" + std::to_string(port);
+  return text;
+}
 
 const std::vector<EntryFieldRule>& EntryFieldRules() { return kRules; }
 

@@ -58,6 +58,16 @@ std::optional<BoundedText<12>> StoredPhone(std::string_view text);
 std::string_view FieldValue(const BbsEntry& entry, EntryField field);
 void SetFieldValue(BbsEntry& entry, EntryField field, std::string_view text);
 
+// An internet address as the form and the tool take it: `host` or
+// `host:port`, an IPv6 address in brackets (`[2001:db8::1]:2323`). The host
+// is a host name (letters, digits and hyphens in dot-separated labels) or
+// an IP address; the port is 1 to 65535, default_port when none is given.
+// Empty when it is taken (host and port set), else the reason.
+std::string CheckInternetAddress(std::string_view text, std::string* host, int* port, int default_port = 23);
+// `host:port` as the screens show it (the port left out when it is the
+// default, an IPv6 host in brackets).
+std::string InternetAddressText(std::string_view host, int port, int default_port = 23);
+
 // Why the stored entry is one the form would not have saved: each message
 // names the field. Empty for an entry the form could have written.
 std::vector<std::string> EntryProblems(const BbsEntry& entry);

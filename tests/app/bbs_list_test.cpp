@@ -364,3 +364,31 @@ TEST_F(BbsListTest, AddsFromSeveralProcessesAtOnceAllArrive) {
 }
 
 }  // namespace
+
+namespace {
+
+// Every save keeps each line's tail whole: the door's, after reading the
+// file again under the lock, and a change through ChangeBbsListFile.
+TEST_F(BbsListTest, EverySaveKeepsEveryLinesTail) {
+  const std::string first = "\"First\",\"555-201-7734\",\"2400\",\"S\",\"L\",\"O\",\"NNN\",\"\",\"\";#v1 {\"web_site\":\"a\"}\r\n";
+  const std::string newer = "\"Newer\",\"555-201-7734\",\"2400\",\"S\",\"L\",\"O\",\"NNN\",\"\",\"\";#v7 kept as it is\r\n";
+  Write("VANTRELL.DAT", first);
+  LoadBbsList();
+  ASSERT_TRUE(BbsList.AddSlot());
+  BbsList.Entry(BbsList.Count()) = Sample("Ours");
+  BbsList.Entry(BbsList.Count()).Tail = "#v1 {\"service\":[]}";
+  Write("VANTRELL.DAT", first + newer);  // another node saved meanwhile
+  ASSERT_TRUE(SaveBbsList());
+  std::string ours = SampleLine("Ours");
+  ours.insert(ours.size() - 2, "#v1 {\"service\":[]}");
+  EXPECT_EQ(Read("VANTRELL.DAT"), first + newer + ours);
+
+  ASSERT_EQ(ChangeBbsListFile("VANTRELL.DAT", [](const std::string&, ListReading& reading) {
+              reading.entries.erase(reading.entries.begin());
+              return ListChangeResult::Write;
+            }),
+            0);
+  EXPECT_EQ(Read("VANTRELL.DAT"), newer + ours);
+}
+
+}  // namespace
