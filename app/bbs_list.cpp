@@ -349,14 +349,19 @@ std::string BbsListLockPath(std::string_view name) {
   return DirectoryOf(FollowLinks(name)) + std::string(kBbsListLockFile);
 }
 
-int ChangeBbsListFile(std::string_view name, const ListChange& change) {
+int ChangeBbsListFile(std::string_view name, const ListChange& change, const ListLockWait& wait) {
   // Nodes may share the list by symbolic links from their own directories:
   // it is locked and replaced where it really lies, so every node takes the
   // same lock and the link stays a link.
   const std::string list = FollowLinks(name);
   File lock;
   if (int error = lock.Open(DirectoryOf(list) + std::string(kBbsListLockFile), File::Mode::Append)) return error;
-  if (int error = PlatformLockWholeFile(lock)) return error;
+  int locked = PlatformTryLockWholeFile(lock);
+  if (locked == kLockViolation) {
+    if (wait.waiting) wait.waiting();
+    locked = wait.seconds ? PlatformLockWholeFileWithin(lock, *wait.seconds * 1000) : PlatformLockWholeFile(lock);
+  }
+  if (locked != 0) return locked;
 
   std::string contents;
   int error = ReadWholeFile(list, &contents);

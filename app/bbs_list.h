@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -112,11 +113,17 @@ ListReading ReadBbsListLines(std::string_view contents, std::size_t limit);
 enum class ListChangeResult { Write, Leave };
 // Given the file's contents and their reading; changes reading.entries.
 using ListChange = std::function<ListChangeResult(const std::string& contents, ListReading& reading)>;
+// How a change waits for the list's lock while another program holds it.
+struct ListLockWait {
+  std::optional<unsigned> seconds;  // none: as long as it takes, as the door waits
+  std::function<void()> waiting;    // called once when the lock is found held
+};
 // Under the list's lock (the one SaveBbsList takes, beside the list where
 // it really lies), reads the named list file again, lets change change its
 // entries and replaces the file whole with them, unless change leaves it.
-// 0 or the DOS error number; the file is then as it was.
-int ChangeBbsListFile(std::string_view name, const ListChange& change);
+// 0 or the DOS error number (kLockViolation when the wait ran out); the
+// file is then as it was.
+int ChangeBbsListFile(std::string_view name, const ListChange& change, const ListLockWait& wait = {});
 // The lock file of the named list.
 std::string BbsListLockPath(std::string_view name);
 // One line of the file, CR LF included.

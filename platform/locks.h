@@ -17,7 +17,10 @@ void SimulateNoLocking(bool off);
 // pauses, before it reports the range refused: long enough for every node
 // of a busy system posting at the same moment.
 inline constexpr unsigned kLockWaitMs = 10000;
-// 0, or DOS error 33 when the range stays held by another after the bounded wait.
+// DOS error 33, lock violation: another holds the lock, or held it through
+// a bounded wait.
+inline constexpr int kLockViolation = 33;
+// 0, or kLockViolation when the range stays held by another after the bounded wait.
 int PlatformLockRange(File& file, std::uint32_t offset, std::uint32_t length);
 // 0 or a DOS error number.
 int PlatformUnlockRange(File& file, std::uint32_t offset, std::uint32_t length);
@@ -26,6 +29,12 @@ int PlatformUnlockRange(File& file, std::uint32_t offset, std::uint32_t length);
 // short critical sections whose holder never waits for a person); 0 or a
 // DOS error number. Closing the file releases it too.
 int PlatformLockWholeFile(File& file);
+// Takes the whole-file lock only when it is free now: 0, kLockViolation, or
+// another DOS error number.
+int PlatformTryLockWholeFile(File& file);
+// PlatformLockWholeFile that gives up after wait_ms, with kLockViolation;
+// the wait blocks in the kernel all the same.
+int PlatformLockWholeFileWithin(File& file, unsigned wait_ms);
 // 0 or a DOS error number.
 int PlatformUnlockWholeFile(File& file);
 

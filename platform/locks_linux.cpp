@@ -11,8 +11,6 @@ inline namespace platform {
 
 namespace {
 
-// DOS error 33: lock violation.
-constexpr int kLockViolation = 33;
 // The pauses between attempts start short and double up to a ceiling: a
 // post holds the lock for milliseconds, so a free lock is seen soon, and
 // many nodes waiting at once still poll only a few times a second.

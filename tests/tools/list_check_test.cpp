@@ -95,21 +95,26 @@ TEST(ListRepair, WritesWhatTheDoorLoadsAndKeepsTheOldFileBesideIt) {
   EXPECT_EQ(again.out, "VANTRELL.DAT is in order: 6 entries, nothing to repair\n");
 }
 
-TEST(ListTool, UsageErrorsAndMissingFilesExitWithTwoAndOneLine) {
+TEST(ListTool, UsageErrorsExitWith64AndFailuresWithTwoAndOneLine) {
   e2e::NodeDirectory dir;
   struct Case {
     std::vector<std::string> args;
+    int status;
     std::string message;
   };
   const Case cases[] = {
-      {{"check"}, "vantrell-list: cannot read VANTRELL.DAT: not found\n"},
-      {{"check", "--bogus"}, "vantrell-list: check: unknown option --bogus\n"},
-      {{"check", "-f"}, "vantrell-list: check: option -f needs a value\n"},
-      {{"frobnicate"}, "vantrell-list: unknown command 'frobnicate' (vantrell-list --help lists them)\n"},
+      {{"check"}, 2, "vantrell-list: cannot read VANTRELL.DAT: not found\n"},
+      {{"check", "--bogus"}, 64, "vantrell-list: check: unknown option --bogus\n"},
+      {{"check", "-f"}, 64, "vantrell-list: check: option -f needs a value\n"},
+      {{"--bogus", "check"}, 64, "vantrell-list: unknown option --bogus\n"},
+      {{"frobnicate"}, 64, "vantrell-list: unknown command 'frobnicate' (vantrell-list --help lists them)\n"},
+      {{"remove"}, 64, "vantrell-list: remove: which entry? (vantrell-list remove N...)\n"},
+      {{"remove", "1", "--wait", "soon"}, 64,
+       "vantrell-list: --wait takes whole seconds from 0 to 86400, not 'soon'\n"},
   };
   for (const Case& c : cases) {
     ToolRun run = RunListTool(dir, c.args);
-    EXPECT_EQ(run.status, 2) << c.args[0];
+    EXPECT_EQ(run.status, c.status) << c.args[0];
     EXPECT_EQ(run.err, c.message);
   }
   dir.Write("other.dat", ListOf({MadeUpBoard("Night Owl")}));

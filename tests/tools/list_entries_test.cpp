@@ -67,9 +67,10 @@ TEST(ListRemove, TakesTheDoorsNumbersAndRefusesOthers) {
   EXPECT_EQ(show.status, 0);
   EXPECT_TRUE(show.out.starts_with("Entry 3\nName of BBS:             Blue Heron\n")) << show.out;
 
-  for (const char* bad : {"0", "4", "2x", "-1"}) {
+  // No such entry is a failure; what is no number at all, a usage error.
+  for (auto [bad, status] : {std::pair{"4", 2}, {"0", 64}, {"2x", 64}, {"-1", 64}}) {
     ToolRun run = RunListTool(dir, {"remove", "1", bad});
-    EXPECT_EQ(run.status, 2) << bad;
+    EXPECT_EQ(run.status, status) << bad;
     EXPECT_EQ(*dir.Read("VANTRELL.DAT"), kThree);
   }
   ToolRun run = RunListTool(dir, {"remove", "3", "1"});
@@ -149,3 +150,30 @@ TEST(ListRemove, ADoorAddingABoardMeanwhileKeepsBothChanges) {
 }
 
 }  // namespace
+
+// Another program holds the list's lock and keeps it: each change says that
+// it waits, gives up after --wait seconds with status 2, and leaves the list.
+TEST(ListTool, SaysItWaitsForAHeldLockAndGivesUpAfterItsBound) {
+  e2e::NodeDirectory dir;
+  dir.Write("VANTRELL.DAT", kThree);
+  File lock;
+  ASSERT_EQ(lock.Open(dir.File("VANTRELL.LCK"), File::Mode::Append), 0);
+  ASSERT_EQ(PlatformLockWholeFile(lock), 0);
+  const std::string held = "VANTRELL.LCK";  // beside the list, as the tool was given it
+  for (std::vector<std::string> args : {std::vector<std::string>{"--wait", "1", "remove", "1"},
+                                        {"edit", "1", "--speed", "2400", "-w", "0"},
+                                        {"repair", "--wait=0"},
+                                        {"-w", "0", "import", "--format", "csv", "-"}}) {
+    const std::string seconds = args[0] == "--wait" ? "1" : "0";
+    ToolRun run = RunListTool(dir, args, std::string("name,number,speed,software,location,sysop,pay,cdrom,networks,description1,description2\r\n") + "Stormcellar,555-731-8842,2400,Harborlight,"
+                                                                    "Fairhaven,Margo Tellier,N,N,N,,\r\n");
+    EXPECT_EQ(run.status, 2) << args[0] << " " << args[2];
+    EXPECT_EQ(run.err, "vantrell-list: waiting for the list's lock " + held +
+                           ", held by another program (at most " + seconds + " s, --wait SECONDS)\n"
+                           "vantrell-list: gave up after " + seconds + " s waiting for the lock " + held +
+                           "; VANTRELL.DAT is unchanged\n");
+    EXPECT_EQ(*dir.Read("VANTRELL.DAT"), kThree);
+  }
+  ASSERT_EQ(PlatformUnlockWholeFile(lock), 0);
+  EXPECT_EQ(RunListTool(dir, {"--wait", "0", "remove", "1"}).status, 0);
+}

@@ -51,7 +51,7 @@ TEST(ListExport, CsvAndJsonHoldEveryFieldAsUtf8) {
   EXPECT_EQ(list[2]["cdrom"], false);
 
   ToolRun bad = RunListTool(dir, {"export", "--format", "xml"});
-  EXPECT_EQ(bad.status, 2);
+  EXPECT_EQ(bad.status, 64);
   EXPECT_EQ(bad.err, "vantrell-list: export: --format takes csv, json or html, not 'xml'\n");
 }
 

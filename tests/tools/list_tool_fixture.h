@@ -54,14 +54,14 @@ inline std::string FileText(const std::string& path) {
   return text.str();
 }
 
-// Runs the built tool in directory with the arguments and input.
-inline ToolRun RunListTool(const e2e::NodeDirectory& directory, std::vector<std::string> args,
-                           const std::string& input = "") {
+// Runs a built program in directory with the arguments and input.
+inline ToolRun RunProgram(const e2e::NodeDirectory& directory, const std::string& program,
+                          std::vector<std::string> args, const std::string& input = "") {
   const std::string in_path = directory.root() + "/tool.in";
   const std::string out_path = directory.root() + "/tool.out";
   const std::string err_path = directory.root() + "/tool.err";
   std::ofstream(in_path, std::ios::binary) << input;
-  args.insert(args.begin(), VANTRELL_LIST_BINARY);
+  args.insert(args.begin(), program);
   std::vector<char*> argv;
   for (std::string& arg : args) argv.push_back(arg.data());
   argv.push_back(nullptr);
@@ -82,6 +82,12 @@ inline ToolRun RunListTool(const e2e::NodeDirectory& directory, std::vector<std:
   run.out = FileText(out_path);
   run.err = FileText(err_path);
   return run;
+}
+
+// Runs the built vantrell-list in directory with the arguments and input.
+inline ToolRun RunListTool(const e2e::NodeDirectory& directory, std::vector<std::string> args,
+                           const std::string& input = "") {
+  return RunProgram(directory, VANTRELL_LIST_BINARY, std::move(args), input);
 }
 
 }  // namespace test_support

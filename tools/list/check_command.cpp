@@ -113,7 +113,7 @@ int CheckCommand(int argc, char** argv, const ToolStreams& io) {
                        kOptions);
     return kExitOk;
   }
-  if (!line.operands.empty()) throw ToolFailure{"check: unexpected argument '" + line.operands.front() + "'"};
+  if (!line.operands.empty()) throw UsageError("check: unexpected argument '" + line.operands.front() + "'");
   LoadedList list;
   LoadList(line.file, list);
   const std::vector<Finding> found = FindProblems(list.reading);

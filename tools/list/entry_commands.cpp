@@ -38,8 +38,9 @@ std::vector<int> EntryNumbers(const std::vector<std::string>& operands, std::siz
 
 // Removes the numbered entries (in list order) under the lock, each checked
 // against what was read.
-void RemoveEntries(const LoadedList& list, const std::vector<int>& numbers) {
-  ChangeList(list.path, [&](std::vector<BbsEntry>& entries) {
+void RemoveEntries(const CommandLine& line, const ToolStreams& io, const LoadedList& list,
+                   const std::vector<int>& numbers) {
+  ChangeList(line, io, [&](std::vector<BbsEntry>& entries) {
     for (int number : numbers) RequireUnchanged(entries, number, list.reading.entries[number - 1u]);
     // One pass over the list, however many go.
     std::vector<bool> removed(entries.size(), false);
@@ -122,9 +123,9 @@ int ShowCommand(int argc, char** argv, const ToolStreams& io) {
                        kNoOptions);
     return kExitOk;
   }
+  if (line.operands.empty()) throw UsageError("show: which entry? (vantrell-list show N)");
   LoadedList list;
   LoadList(line.file, list);
-  if (line.operands.empty()) throw ToolFailure{"show: which entry? (vantrell-list show N)"};
   bool first = true;
   for (int number : EntryNumbers(line.operands, list.reading.entries.size())) {
     if (!first) io.out << "\n";
@@ -140,12 +141,12 @@ int RemoveCommand(int argc, char** argv, const ToolStreams& io) {
     io.out << HelpText("remove N...", "Removes the entries with these numbers on the door's list.", kNoOptions);
     return kExitOk;
   }
+  if (line.operands.empty()) throw UsageError("remove: which entry? (vantrell-list remove N...)");
   LoadedList list;
   LoadList(line.file, list);
-  if (line.operands.empty()) throw ToolFailure{"remove: which entry? (vantrell-list remove N...)"};
   const std::vector<int> numbers = EntryNumbers(line.operands, list.reading.entries.size());
   RequireSound(list.path, list.reading);
-  RemoveEntries(list, numbers);
+  RemoveEntries(line, io, list, numbers);
   for (int number : numbers) io.out << "removed " << EntryLine(number, list.reading.entries[number - 1u]) << "\n";
   return kExitOk;
 }
@@ -159,16 +160,16 @@ int EditCommand(int argc, char** argv, const ToolStreams& io) {
                        kEditOptions);
     return kExitOk;
   }
+  if (line.operands.size() != 1) throw UsageError("edit: one entry number, then the fields to change");
+  if (line.options.empty()) throw UsageError("edit: nothing to change (see vantrell-list edit --help)");
   LoadedList list;
   LoadList(line.file, list);
-  if (line.operands.size() != 1) throw ToolFailure{"edit: one entry number, then the fields to change"};
-  if (line.options.empty()) throw ToolFailure{"edit: nothing to change (see vantrell-list edit --help)"};
   const int number = EntryNumber(line.operands.front(), list.reading.entries.size());
   const BbsEntry& seen = list.reading.entries[number - 1u];
   BbsEntry edited = seen;
   ApplyEdits(line, edited);
   RequireSound(list.path, list.reading);
-  ChangeList(list.path, [&](std::vector<BbsEntry>& entries) {
+  ChangeList(line, io, [&](std::vector<BbsEntry>& entries) {
     RequireUnchanged(entries, number, seen);
     entries[number - 1u] = edited;
   });
@@ -185,7 +186,7 @@ int DedupeCommand(int argc, char** argv, const ToolStreams& io) {
                        kDedupeOptions);
     return kExitOk;
   }
-  if (!line.operands.empty()) throw ToolFailure{"dedupe: unexpected argument '" + line.operands.front() + "'"};
+  if (!line.operands.empty()) throw UsageError("dedupe: unexpected argument '" + line.operands.front() + "'");
   LoadedList list;
   LoadList(line.file, list);
   RequireSound(list.path, list.reading);
@@ -211,7 +212,7 @@ int DedupeCommand(int argc, char** argv, const ToolStreams& io) {
       return kExitOk;
     }
   }
-  RemoveEntries(list, later);
+  RemoveEntries(line, io, list, later);
   io.out << "removed " << later.size() << (later.size() == 1 ? " entry\n" : " entries\n");
   return kExitOk;
 }

@@ -21,7 +21,7 @@ std::string Exported(std::string_view format, const std::vector<BbsEntry>& entri
   if (format == "csv") return ListAsCsv(entries);
   if (format == "json") return ListAsJson(entries);
   if (format == "html") return ListAsHtml(entries, title);
-  throw ToolFailure{"export: --format takes csv, json or html, not '" + std::string(format) + "'"};
+  throw UsageError("export: --format takes csv, json or html, not '" + std::string(format) + "'");
 }
 
 }  // namespace
@@ -46,9 +46,9 @@ int ExportCommand(int argc, char** argv, const ToolStreams& io) {
                        kOptions);
     return kExitOk;
   }
-  if (!line.operands.empty()) throw ToolFailure{"export: unexpected argument '" + line.operands.front() + "'"};
+  if (!line.operands.empty()) throw UsageError("export: unexpected argument '" + line.operands.front() + "'");
   std::optional<std::string> format = line.Value("format");
-  if (!format) throw ToolFailure{"export: which format? (--format csv, json or html)"};
+  if (!format) throw UsageError("export: which format? (--format csv, json or html)");
   LoadedList list;
   LoadList(line.file, list);
   const std::string text = Exported(*format, list.reading.entries, line.Value("title").value_or("BBS list"));

@@ -74,8 +74,8 @@ int ImportCommand(int argc, char** argv, const ToolStreams& io) {
   }
   std::optional<std::string> format = line.Value("format");
   if (!format || (*format != "csv" && *format != "json"))
-    throw ToolFailure{"import: --format takes csv or json"};
-  if (line.operands.size() != 1) throw ToolFailure{"import: one file to import (- for standard input)"};
+    throw UsageError("import: --format takes csv or json");
+  if (line.operands.size() != 1) throw UsageError("import: one file to import (- for standard input)");
   const std::string text = ReadInput(line.operands.front(), io.in);
   const ImportedRows imported = *format == "csv" ? ReadCsvRows(text) : ReadJsonRows(text);
   if (!imported.error.empty()) throw ToolFailure{"import: " + line.operands.front() + ": " + imported.error};
@@ -102,7 +102,7 @@ int ImportCommand(int argc, char** argv, const ToolStreams& io) {
   const bool allow_duplicates = line.Has("allow-duplicates");
   std::size_t added = 0;
   std::string backup;
-  ChangeList(line.file, [&](std::vector<BbsEntry>& entries) {
+  ChangeList(line, io, [&](std::vector<BbsEntry>& entries) {
     if (replace) {
       std::string old_contents;
       for (const BbsEntry& entry : entries) old_contents += FormatBbsLine(entry);

@@ -26,11 +26,42 @@ constexpr Subcommand kSubcommands[] = {
     {"import", ImportCommand, "add entries from CSV or JSON, each checked as the form checks it"},
 };
 
-// The overview of every subcommand.
+// The overview of every subcommand and the options they all take.
 void PrintOverview(std::ostream& out) {
-  out << "usage: vantrell-list COMMAND [options] (vantrell-list COMMAND --help for its options)\n\ncommands:\n";
+  out << "usage: vantrell-list [-f FILE] [-w SECONDS] COMMAND [options]"
+         " (vantrell-list COMMAND --help for its options)\n\ncommands:\n";
   for (const Subcommand& command : kSubcommands)
     out << "  " << command.name << std::string(10 - command.name.size(), ' ') << command.summary << "\n";
+  out << "\noptions of every command, before or after it:\n" << OptionLines(CommonOptions());
+}
+
+// The command's own command line: its name, the common options given before
+// it (which those after it override), then the rest as typed.
+std::vector<std::string> CommandArguments(const CommandLine& before) {
+  std::vector<std::string> arguments = {before.operands.front(), "--file=" + before.file,
+                                        "--wait=" + std::to_string(before.wait_seconds)};
+  arguments.insert(arguments.end(), before.operands.begin() + 1, before.operands.end());
+  return arguments;
+}
+
+// Runs the command line; ToolFailure and VersionRequest end it.
+int Run(int argc, char** argv, const ToolStreams& io) {
+  const CommandLine before = ReadCommandLine(argc, argv, {}, true);
+  if (before.help || (!before.operands.empty() && before.operands.front() == "help")) {
+    PrintOverview(io.out);
+    return kExitOk;
+  }
+  if (before.operands.empty()) throw UsageError("which command? (vantrell-list --help lists them)");
+  const std::string& name = before.operands.front();
+  for (const Subcommand& command : kSubcommands) {
+    if (command.name != name) continue;
+    std::vector<std::string> arguments = CommandArguments(before);
+    std::vector<char*> pointers;
+    for (std::string& argument : arguments) pointers.push_back(argument.data());
+    pointers.push_back(nullptr);
+    return command.run(static_cast<int>(arguments.size()), pointers.data(), io);
+  }
+  throw UsageError("unknown command '" + name + "' (vantrell-list --help lists them)");
 }
 
 }  // namespace
@@ -38,27 +69,16 @@ void PrintOverview(std::ostream& out) {
 int main(int argc, char** argv) {
   std::ios::sync_with_stdio(false);
   const ToolStreams io{std::cin, std::cout, std::cerr};
-  if (argc < 2) {
-    PrintOverview(std::cerr);
-    return kExitFailure;
+  int status = kExitOk;
+  try {
+    status = Run(argc, argv, io);
+  } catch (const VersionRequest&) {
+    std::cout << kVersionLine;
+  } catch (const ToolFailure& failure) {
+    std::cout.flush();
+    std::cerr << "vantrell-list: " << failure.message << "\n";
+    status = failure.status;
   }
-  const std::string_view name = argv[1];
-  if (name == "--help" || name == "-h" || name == "help") {
-    PrintOverview(std::cout);
-    return kExitOk;
-  }
-  for (const Subcommand& command : kSubcommands) {
-    if (command.name != name) continue;
-    try {
-      int status = command.run(argc - 1, argv + 1, io);
-      std::cout.flush();
-      return status;
-    } catch (const ToolFailure& failure) {
-      std::cout.flush();
-      std::cerr << "vantrell-list: " << failure.message << "\n";
-      return kExitFailure;
-    }
-  }
-  std::cerr << "vantrell-list: unknown command '" << name << "' (vantrell-list --help lists them)\n";
-  return kExitFailure;
+  std::cout.flush();
+  return status;
 }

@@ -3,6 +3,7 @@
 #include <ostream>
 
 #include "platform/files.h"
+#include "platform/locks.h"
 #include "tools/list/commands.h"
 #include "session/cp437_text.h"
 
@@ -53,7 +54,7 @@ int RepairCommand(int argc, char** argv, const ToolStreams& io) {
                        kOptions);
     return kExitOk;
   }
-  if (!line.operands.empty()) throw ToolFailure{"repair: unexpected argument '" + line.operands.front() + "'"};
+  if (!line.operands.empty()) throw UsageError("repair: unexpected argument '" + line.operands.front() + "'");
   if (line.Has("dry-run")) {
     LoadedList list;
     LoadList(line.file, list);
@@ -70,7 +71,8 @@ int RepairCommand(int argc, char** argv, const ToolStreams& io) {
     backup = BackupName(FollowLinks(line.file));
     WriteBackup(backup, contents);
     return ListChangeResult::Write;
-  });
+  }, LockWaitOf(line, io));
+  if (error == kLockViolation) throw ToolFailure{SaveFailureText(line, error)};
   if (error != 0)
     throw ToolFailure{"cannot repair " + line.file + " (error " + std::to_string(error) + "); it is unchanged"};
   if (backup.empty()) {

@@ -9,6 +9,7 @@
 
 #include "app/entry_rules.h"
 #include "platform/files.h"
+#include "platform/locks.h"
 #include "session/file_replacement.h"
 #include "session/cp437_text.h"
 
@@ -18,10 +19,22 @@ inline namespace tools_list {
 namespace {
 
 // The options every subcommand has.
-const OptionRow kCommonOptions[] = {
+const std::vector<OptionRow> kCommonOptions = {
     {"file", 'f', true, "the list file (default VANTRELL.DAT in the current directory)"},
+    {"wait", 'w', true, "seconds to wait for the list's lock while another program holds it (default 30)"},
     {"help", 'h', false, "this help"},
+    {"version", 'V', false, "the tool's name and version"},
 };
+
+// A --wait value: whole seconds up to a day.
+unsigned WaitSeconds(std::string_view text) {
+  unsigned seconds = 0;
+  auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), seconds);
+  if (error != std::errc() || end != text.data() + text.size() || text.empty() || seconds > kLongestWaitSeconds)
+    throw UsageError("--wait takes whole seconds from 0 to " + std::to_string(kLongestWaitSeconds) + ", not '" +
+                     std::string(text) + "'");
+  return seconds;
+}
 
 // What a DOS error number means, for a message.
 std::string DosErrorText(int error) {
@@ -33,6 +46,7 @@ std::string DosErrorText(int error) {
       return "access denied";
     case 101:
       return "disk full or write error";
+
     default:
       return "error " + std::to_string(error);
   }
@@ -72,13 +86,17 @@ std::optional<std::string> CommandLine::Value(std::string_view name) const {
   return found->second;
 }
 
-CommandLine ReadCommandLine(int argc, char** argv, const std::vector<OptionRow>& options) {
-  std::vector<OptionRow> all(std::begin(kCommonOptions), std::end(kCommonOptions));
+const std::vector<OptionRow>& CommonOptions() { return kCommonOptions; }
+
+CommandLine ReadCommandLine(int argc, char** argv, const std::vector<OptionRow>& options, bool stop_at_operand) {
+  std::vector<OptionRow> all = kCommonOptions;
   all.insert(all.end(), options.begin(), options.end());
   // getopt_long's tables: the long options end with a zero entry; a long
   // option without a short letter answers with 256 + its index.
   std::vector<option> long_options;
-  std::string short_options = ":";
+  // '+' stops at the first operand (the command, before which only the
+  // common options stand); ':' tells a missing value from an unknown option.
+  std::string short_options = stop_at_operand ? "+:" : ":";
   for (std::size_t i = 0; i < all.size(); ++i) {
     const OptionRow& row = all[i];
     int value = row.short_name != 0 ? row.short_name : 256 + static_cast<int>(i);
@@ -91,24 +109,29 @@ CommandLine ReadCommandLine(int argc, char** argv, const std::vector<OptionRow>&
   long_options.push_back({nullptr, 0, nullptr, 0});
 
   CommandLine line;
-  const std::string command = argv[0];
+  // Messages name the subcommand; before it, the tool's own name prefixes them.
+  const std::string command = stop_at_operand ? "" : std::string(argv[0]) + ": ";
   optind = 0;  // getopt_long starts again for each command line
   opterr = 0;
   for (;;) {
     int index = -1;
     int got = getopt_long(argc, argv, short_options.c_str(), long_options.data(), &index);
     if (got == -1) break;
-    if (got == '?') throw ToolFailure{command + ": unknown option " + std::string(argv[optind - 1])};
-    if (got == ':') throw ToolFailure{command + ": option " + std::string(argv[optind - 1]) + " needs a value"};
+    if (got == '?') throw UsageError(command + "unknown option " + std::string(argv[optind - 1]));
+    if (got == ':') throw UsageError(command + "option " + std::string(argv[optind - 1]) + " needs a value");
     const OptionRow* row = nullptr;
     for (std::size_t i = 0; i < all.size(); ++i) {
       int value = all[i].short_name != 0 ? all[i].short_name : 256 + static_cast<int>(i);
       if (value == got) row = &all[i];
     }
-    if (row == nullptr) throw ToolFailure{command + ": unknown option"};
+    if (row == nullptr) throw UsageError(command + "unknown option");
     const std::string name = row->name;
     if (name == "help") {
       line.help = true;
+    } else if (name == "version") {
+      throw VersionRequest{};
+    } else if (name == "wait") {
+      line.wait_seconds = WaitSeconds(optarg);
     } else if (name == "file") {
       line.file = optarg;
     } else {
@@ -122,8 +145,13 @@ CommandLine ReadCommandLine(int argc, char** argv, const std::vector<OptionRow>&
 std::string HelpText(std::string_view usage, std::string_view summary, const std::vector<OptionRow>& options) {
   std::string text = "usage: vantrell-list " + std::string(usage) + "\n" + std::string(summary) + "\n\noptions:\n";
   std::vector<OptionRow> all(options.begin(), options.end());
-  all.insert(all.end(), std::begin(kCommonOptions), std::end(kCommonOptions));
-  for (const OptionRow& row : all) {
+  all.insert(all.end(), kCommonOptions.begin(), kCommonOptions.end());
+  return text + OptionLines(all);
+}
+
+std::string OptionLines(const std::vector<OptionRow>& options) {
+  std::string text;
+  for (const OptionRow& row : options) {
     std::string form = row.short_name != 0 ? std::string("-") + row.short_name + ", " : "    ";
     form += "--" + std::string(row.name) + (row.takes_value ? " VALUE" : "");
     text += "  " + form + std::string(form.size() < 24 ? 24 - form.size() : 1, ' ') + row.help + "\n";
@@ -142,7 +170,7 @@ int EntryNumber(std::string_view text, std::size_t count) {
   int number = 0;
   auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), number);
   if (error != std::errc() || end != text.data() + text.size() || number < 1)
-    throw ToolFailure{"'" + std::string(text) + "' is not an entry number"};
+    throw UsageError("'" + std::string(text) + "' is not an entry number");
   if (static_cast<std::size_t>(number) > count)
     throw ToolFailure{"there is no entry " + std::string(text) + "; the list holds " + std::to_string(count)};
   return number;
@@ -154,13 +182,37 @@ void RequireSound(const std::string& path, const ListReading& reading) {
                              "then 'vantrell-list repair'"};
 }
 
-void ChangeList(const std::string& path, const std::function<void(std::vector<BbsEntry>& entries)>& change) {
-  int error = ChangeBbsListFile(path, [&](const std::string&, ListReading& reading) {
-    RequireSound(path, reading);
-    change(reading.entries);
-    return ListChangeResult::Write;
-  });
-  if (error != 0) throw ToolFailure{"cannot save " + path + ": " + DosErrorText(error)};
+ListLockWait LockWaitOf(const CommandLine& line, const ToolStreams& io) {
+  ListLockWait wait;
+  wait.seconds = line.wait_seconds;
+  const std::string lock = BbsListLockPath(line.file);
+  const unsigned seconds = line.wait_seconds;
+  wait.waiting = [&io, lock, seconds] {
+    io.err << "vantrell-list: waiting for the list's lock " << lock << ", held by another program (at most "
+           << seconds << " s, --wait SECONDS)\n"
+           << std::flush;
+  };
+  return wait;
+}
+
+std::string SaveFailureText(const CommandLine& line, int error) {
+  if (error == kLockViolation)
+    return "gave up after " + std::to_string(line.wait_seconds) + " s waiting for the lock " +
+           BbsListLockPath(line.file) + "; " + line.file + " is unchanged";
+  return "cannot save " + line.file + ": " + DosErrorText(error);
+}
+
+void ChangeList(const CommandLine& line, const ToolStreams& io,
+                const std::function<void(std::vector<BbsEntry>& entries)>& change) {
+  int error = ChangeBbsListFile(
+      line.file,
+      [&](const std::string&, ListReading& reading) {
+        RequireSound(line.file, reading);
+        change(reading.entries);
+        return ListChangeResult::Write;
+      },
+      LockWaitOf(line, io));
+  if (error != 0) throw ToolFailure{SaveFailureText(line, error)};
 }
 
 std::string DescribeEntry(const BbsEntry& entry) {

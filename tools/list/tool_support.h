@@ -16,17 +16,33 @@
 namespace vantrell {
 inline namespace tools_list {
 
-// The exit statuses: all is well, the check found problems, a usage error
-// or a failure.
+// The exit statuses: all is well, the check found problems, a failure, and
+// a bad command line (64, EX_USAGE, as the door and vantrell-spy).
 inline constexpr int kExitOk = 0;
 inline constexpr int kExitProblems = 1;
 inline constexpr int kExitFailure = 2;
+inline constexpr int kExitUsage = 64;
+
+// The tool's name and version, as --version prints them.
+inline constexpr std::string_view kVersionLine = "vantrell-list 2.0\n";
+
+// How long a change waits by default for the list's lock while another
+// program holds it; the door holds it for milliseconds.
+inline constexpr unsigned kDefaultWaitSeconds = 30;
+// The longest --wait taken: a day.
+inline constexpr unsigned kLongestWaitSeconds = 86400;
 
 // Ends the subcommand: its message goes to standard error as one line,
-// and the tool exits with kExitFailure.
+// and the tool exits with status.
 struct ToolFailure {
   std::string message;
+  int status = kExitFailure;
 };
+// Thrown by ReadCommandLine for --version: the tool prints its version and
+// ends well, whatever else the line says.
+struct VersionRequest {};
+// A ToolFailure for a bad command line.
+inline ToolFailure UsageError(std::string message) { return ToolFailure{std::move(message), kExitUsage}; }
 
 // Where a subcommand reads and writes, and how it talks to its user.
 struct ToolStreams {
@@ -35,7 +51,8 @@ struct ToolStreams {
   std::ostream& err;
 };
 
-// One option of a subcommand, beside --file and --help that all have.
+// One option of a subcommand, beside the ones all have (--file, --wait,
+// --help, --version).
 struct OptionRow {
   const char* name;
   char short_name;  // 0: long form only
@@ -46,6 +63,7 @@ struct OptionRow {
 // A subcommand's command line once read.
 struct CommandLine {
   std::string file = std::string(kBbsListFile);
+  unsigned wait_seconds = kDefaultWaitSeconds;
   std::map<std::string, std::string, std::less<>> options;  // by long name; "" for a flag
   std::vector<std::string> operands;
   bool help = false;
@@ -54,11 +72,18 @@ struct CommandLine {
   std::optional<std::string> Value(std::string_view name) const;
 };
 
+// The options every subcommand has, and which may also stand before it.
+const std::vector<OptionRow>& CommonOptions();
 // Reads argv (argv[0] the subcommand's name) with getopt_long; a usage error
-// throws ToolFailure.
-CommandLine ReadCommandLine(int argc, char** argv, const std::vector<OptionRow>& options);
+// throws UsageError. With stop_at_operand, argv[0] is the tool's and the
+// reading ends at the first operand, the command: it and everything after
+// it become the operands.
+CommandLine ReadCommandLine(int argc, char** argv, const std::vector<OptionRow>& options,
+                            bool stop_at_operand = false);
 // The subcommand's help: its usage line, what it does, and its options.
 std::string HelpText(std::string_view usage, std::string_view summary, const std::vector<OptionRow>& options);
+// The options, one line each: short and long form, then what it does.
+std::string OptionLines(const std::vector<OptionRow>& options);
 
 // A list file's contents and how the door reads them.
 struct LoadedList {
@@ -82,11 +107,18 @@ int EntryNumber(std::string_view text, std::size_t count);
 // lost. Throws ToolFailure naming check and repair.
 void RequireSound(const std::string& path, const ListReading& reading);
 
-// Saves a change to the list file under the door's lock. The change sees
-// the file as it is by then; a file with lines the door reads otherwise
-// than they show is refused (repair first), so nothing it says is lost.
-// Failures throw ToolFailure.
-void ChangeList(const std::string& path, const std::function<void(std::vector<BbsEntry>& entries)>& change);
+// Saves a change to the list file of the command line under the door's
+// lock. The change sees the file as it is by then; a file with lines the
+// door reads otherwise than they show is refused (repair first), so nothing
+// it says is lost. Failures throw ToolFailure.
+void ChangeList(const CommandLine& line, const ToolStreams& io,
+                const std::function<void(std::vector<BbsEntry>& entries)>& change);
+// How a change of this command line waits for the lock: at most --wait
+// seconds, saying on standard error that it waits.
+ListLockWait LockWaitOf(const CommandLine& line, const ToolStreams& io);
+// What a save that failed with the DOS error says; a lock that stayed held
+// names the wait.
+std::string SaveFailureText(const CommandLine& line, int error);
 
 // A name beside the list for its backup, dated to the second, that no file
 // holds yet; and the backup written whole, or ToolFailure.

@@ -24,19 +24,19 @@ constexpr char kTakeOver[] = "\x1b[?1049h\x1b[H\x1b[2J";
 constexpr char kGiveBack[] = "\x1b[0m\x1b[?25h\x1b[?1049l";
 
 constexpr char kUsage[] =
-    "Usage: vantrell-spy [--spy-dir DIR] [NODE]\n"
+    "usage: vantrell-spy [-d DIR] [NODE]\n"
     "Without NODE, lists the nodes running in the spy directory (node, caller,\n"
     "minutes left, since when). With NODE, shows that node's local screen and\n"
     "types this terminal's keys as the sysop's (F1-F10, Alt-D, Ctrl-C); Ctrl-]\n"
     "detaches. The directory is MX_SPY_DIR unless --spy-dir names one.\n\n"
-    "  --spy-dir DIR  the directory of the spy sockets\n"
-    "  --help         print this summary\n"
-    "  --version      print the program's name and version\n";
+    "  -d, --spy-dir DIR  the directory of the spy sockets\n"
+    "  -h, --help         print this summary\n"
+    "  -V, --version      print the program's name and version\n";
 
 const option kOptions[] = {
     {"spy-dir", required_argument, nullptr, 'd'},
     {"help", no_argument, nullptr, 'h'},
-    {"version", no_argument, nullptr, 'v'},
+    {"version", no_argument, nullptr, 'V'},
     {nullptr, 0, nullptr, 0},
 };
 
@@ -151,7 +151,8 @@ int List(const std::string& dir) {
 
 int main(int argc, char** argv) {
   std::string dir = GetEnv("MX_SPY_DIR").value_or("");
-  for (int option; (option = getopt_long(argc, argv, "", kOptions, nullptr)) != -1;) {
+  opterr = 0;  // the refusal below names the option itself
+  for (int option; (option = getopt_long(argc, argv, ":d:hV", kOptions, nullptr)) != -1;) {
     switch (option) {
       case 'd':
         dir = optarg;
@@ -159,11 +160,13 @@ int main(int argc, char** argv) {
       case 'h':
         WriteStandardOutput(kUsage);
         return 0;
-      case 'v':
+      case 'V':
         WriteStandardOutput("vantrell-spy 2.0\n");
         return 0;
+      case ':':
+        return Fail("option " + std::string(argv[optind - 1]) + " needs a value (vantrell-spy --help)", kUsageError);
       default:
-        return Fail("try --help", kUsageError);
+        return Fail("unknown option " + std::string(argv[optind - 1]) + " (vantrell-spy --help)", kUsageError);
     }
   }
   if (argc - optind > 1) return Fail("one node at a time; try --help", kUsageError);
