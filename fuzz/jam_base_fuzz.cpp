@@ -2,7 +2,8 @@
 // exactly one message (the index one record longer, the base header's
 // counters one up and nothing else of it changed) or leaves the four files
 // as they were. A post may first cut back a crash's leftovers, so the index
-// is compared up to its whole records.
+// is compared up to its whole records, and the active messages may have been
+// counted again first.
 #include <cstdlib>
 #include <filesystem>
 #include <map>
@@ -32,6 +33,18 @@ std::uint32_t U32(const std::string& data, std::size_t at) {
 }
 void PutU32(std::string& data, std::size_t at, std::uint32_t value) {
   for (int i = 0; i < 4; ++i) data[at + static_cast<std::size_t>(i)] = static_cast<char>(value >> (8 * i));
+}
+
+// The messages not deleted among the index's records but its last: what a
+// post that cut back a crash's leftover counts before it adds its own.
+std::uint32_t ActiveBefore(const std::string& jhr, const std::string& jdx) {
+  std::uint32_t active = 0;
+  for (std::size_t at = 0; at + 16 <= jdx.size(); at += 8) {
+    const std::uint32_t offset = U32(jdx, at + 4);
+    if (U32(jdx, at) == 0xFFFFFFFFu && offset == 0xFFFFFFFFu) continue;
+    if (std::size_t{offset} + 76 <= jhr.size() && (U32(jhr, offset + 52) & 0x80000000u) == 0) ++active;
+  }
+  return active;
 }
 
 // Bytes taken one after another from the fuzzer's fill, zero when it is empty.
@@ -115,7 +128,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::string& old_jhr = before.at(".jhr");
     const std::string& new_jhr = after.at(".jhr");
     if (new_jhr.compare(0, 8, old_jhr, 0, 8) != 0 || new_jhr.compare(16, 1008, old_jhr, 16, 1008) != 0) std::abort();
-    if (U32(new_jhr, 8) != U32(old_jhr, 8) + 1 || U32(new_jhr, 12) != U32(old_jhr, 12) + 1) std::abort();
+    if (U32(new_jhr, 8) != U32(old_jhr, 8) + 1) std::abort();
+    const std::uint32_t active = U32(new_jhr, 12);
+    if (active != U32(old_jhr, 12) + 1 && active != ActiveBefore(new_jhr, new_jdx) + 1) std::abort();
     if (U32(new_jdx, whole + 4) + 76 > new_jhr.size()) std::abort();
     if (after.at(".jdt").size() < message.Lines.size()) std::abort();
   } else if (result != 0xFFFF && after != before) {

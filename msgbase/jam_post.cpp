@@ -39,6 +39,7 @@ struct JamTexts {
   std::string_view full = "JAM area is at its 32-bit limit";
   std::string_view cut_index = "Cutting back a partial index record of ";
   std::string_view cut_message = "Cutting back an unfinished message at ";
+  std::string_view recounted = "Active messages counted again: ";
   std::string_view number = "New Msg Number is ";
   std::string_view restoring = "Restoring Message Base";
   std::string_view telling_tosser = "Adding the area to ";
@@ -99,7 +100,15 @@ class JamPosting {
   Step Examine();
   Step CheckLastMessage();
   Step CheckRoom();
+  // What a crash left past the last indexed message: its header, and its
+  // text when that is last in .jdt.
+  struct CrashTail {
+    std::uint64_t header_at;
+    std::optional<std::uint64_t> text_at;
+  };
   Step CutBackCrashTail();
+  Step FindCrashTail(std::optional<CrashTail>* tail);
+  Step RecountActive();
   Step Append();
   Step WriteDurably(File& file, std::uint64_t offset, std::span<const std::uint8_t> bytes);
   void RollBack();
@@ -210,7 +219,6 @@ Step JamPosting::Examine() {
   if (!HasJamSignature(base_image_)) return Stop{Text(jhr_.Path()) + kTexts.not_jam, kJamRefused};
   base_ = DecodeJamBase(base_image_);
   records_ = jdx_size_ / kJamIndexSize;
-  if (base_.ActiveMsgs > records_) return Stop{kTexts.counts_disagree, kJamRefused};
   if (Step stop = CheckLastMessage()) return stop;
   if (Step stop = CheckRoom()) return stop;
   return CutBackCrashTail();
@@ -265,19 +273,46 @@ Step JamPosting::CheckLastMessage() {
   return std::nullopt;
 }
 
-// A crash between a post's header and its index record leaves that header
-// (whole, or cut short by a power failure) last in the file, numbered as the
-// next message, its text last in .jdt. Only such a tail is cut; anything else
-// past the last message (a header another program moved there) stays.
+// A crash after a post's header and before its index record leaves that
+// header (whole, or cut short by a power failure) last in the file, numbered
+// as the next message, its text last in .jdt, and the base header's counters
+// perhaps already raised for it. Such a tail is cut back after the active
+// messages are counted again and the count is made durable, so a crash in
+// the middle of this leaves the tail for the next post to find once more.
+// Anything else past the last message (a header another program moved
+// there) stays, and counters ahead of the index with no tail are refused.
 Step JamPosting::CutBackCrashTail() {
+  const bool partial_index = jdx_size_ % kJamIndexSize != 0;
+  std::optional<CrashTail> tail;
+  if (Step failed = FindCrashTail(&tail)) return failed;
+  if (!tail && base_.ActiveMsgs > records_) return Stop{kTexts.counts_disagree, kJamRefused};
+  if (tail) {
+    if (Step failed = RecountActive()) return failed;
+  }
   // A record cut short can only be what a crash left; nothing refers to it.
-  if (jdx_size_ % kJamIndexSize != 0) {
+  if (partial_index) {
     DebugLog(kTexts.cut_index + Text(jdx_.Path()));
     const std::uint64_t whole = records_ * kJamIndexSize;
     if (Step failed = Failed(jdx_.Truncate(whole), "Cutting", jdx_, kJamWriteFailed)) return failed;
     if (Step failed = Failed(jdx_.DataSync(), "Syncing", jdx_, kJamWriteFailed)) return failed;
     jdx_size_ = whole;
   }
+  if (!tail) return std::nullopt;
+  DebugLog(kTexts.cut_message + NumToText(static_cast<std::int32_t>(tail->header_at)));
+  if (tail->text_at) {
+    if (Step failed = Failed(jdt_.Truncate(*tail->text_at), "Cutting", jdt_, kJamWriteFailed)) return failed;
+    if (Step failed = Failed(jdt_.DataSync(), "Syncing", jdt_, kJamWriteFailed)) return failed;
+    jdt_size_ = *tail->text_at;
+  }
+  if (Step failed = Failed(jhr_.Truncate(tail->header_at), "Cutting", jhr_, kJamWriteFailed)) return failed;
+  if (Step failed = Failed(jhr_.DataSync(), "Syncing", jhr_, kJamWriteFailed)) return failed;
+  jhr_size_ = tail->header_at;
+  return std::nullopt;
+}
+
+// The header a crash left past the last indexed message, and its text when
+// that is last in .jdt; none when the bytes there are not such a header.
+Step JamPosting::FindCrashTail(std::optional<CrashTail>* tail) {
   if (!last_header_end_ || jhr_size_ <= *last_header_end_) return std::nullopt;
   const std::uint64_t at = *last_header_end_;
   // Less than a header's fixed part is a header whose write was cut short.
@@ -293,17 +328,37 @@ Step JamPosting::CutBackCrashTail() {
     if (!HasJamSignature(image) || !reaches_end || orphan.MessageNumber != base_.BaseMsgNum + records_)
       return std::nullopt;
   }
-  DebugLog(kTexts.cut_message + NumToText(static_cast<std::int32_t>(at)));
   const bool text_is_last = std::uint64_t{orphan.Offset} + orphan.TxtLen == jdt_size_ && orphan.Offset >= last_text_end_;
-  if (text_is_last) {
-    if (Step failed = Failed(jdt_.Truncate(orphan.Offset), "Cutting", jdt_, kJamWriteFailed)) return failed;
-    if (Step failed = Failed(jdt_.DataSync(), "Syncing", jdt_, kJamWriteFailed)) return failed;
-    jdt_size_ = orphan.Offset;
-  }
-  if (Step failed = Failed(jhr_.Truncate(at), "Cutting", jhr_, kJamWriteFailed)) return failed;
-  if (Step failed = Failed(jhr_.DataSync(), "Syncing", jhr_, kJamWriteFailed)) return failed;
-  jhr_size_ = at;
+  *tail = CrashTail{at, text_is_last ? std::optional<std::uint64_t>(orphan.Offset) : std::nullopt};
   return std::nullopt;
+}
+
+// Counts the indexed messages not deleted and, when the base header says
+// otherwise, writes the count there durably; a record whose header cannot
+// be read is an area this post does not mend.
+Step JamPosting::RecountActive() {
+  std::vector<std::uint8_t> index(records_ * kJamIndexSize);
+  if (Step failed = Failed(ReadExactly(jdx_, 0, index), "Reading", jdx_, kJamUnreadable)) return failed;
+  std::uint32_t active = 0;
+  for (std::uint64_t k = 0; k < records_; ++k) {
+    const JamIndexRecord record = DecodeJamIndex(std::span(index).subspan(k * kJamIndexSize, kJamIndexSize));
+    if (record.Empty()) continue;
+    JamMsgHeaderImage image{};
+    if (record.HeaderOffset < kJamBaseHeaderSize || record.HeaderOffset + kJamMsgHeaderSize > jhr_size_)
+      return Stop{kTexts.index_past_headers, kJamRefused};
+    if (Step failed = Failed(ReadExactly(jhr_, record.HeaderOffset, image), "Reading", jhr_, kJamUnreadable))
+      return failed;
+    if (!HasJamSignature(image)) return Stop{kTexts.index_past_headers, kJamRefused};
+    if ((DecodeJamMsgHeader(image).Attribute & kJamAttrDeleted) == 0) ++active;
+  }
+  if (active == base_.ActiveMsgs) return std::nullopt;
+  DebugLog(kTexts.recounted + NumToText(static_cast<std::int32_t>(active)));
+  base_.ActiveMsgs = active;
+  const JamBaseImage counted = EncodeJamBase(base_);
+  std::copy_n(counted.begin(), Field(JamBaseField::Reserved).offset, base_image_.begin());
+  if (Step failed = Failed(jhr_.WriteAt(0, base_image_.data(), base_image_.size()), "Writing", jhr_, kJamWriteFailed))
+    return failed;
+  return Failed(jhr_.DataSync(), "Syncing", jhr_, kJamWriteFailed);
 }
 
 // Writes bytes at offset and makes them durable; the file is remembered for
@@ -315,7 +370,11 @@ Step JamPosting::WriteDurably(File& file, std::uint64_t offset, std::span<const 
   return Failed(file.DataSync(), "Syncing", file, kJamWriteFailed);
 }
 
-// The text, the header, the index record, then the base header's counters.
+// The text, the header, the base header's counters, then the index record
+// that makes the message part of the area: a crash before the record leaves
+// a header past the last indexed message, which the next post cuts back
+// (counting the active messages again), whether the counters were raised or
+// not.
 Step JamPosting::Append() {
   const std::uint64_t number = std::uint64_t{base_.BaseMsgNum} + records_;
   DebugLog(kTexts.number + Text(std::to_string(number)));
@@ -348,11 +407,11 @@ Step JamPosting::Append() {
   if (Step failed = WriteDurably(jdt_, jdt_size_, std::span(text_bytes, text_.size()))) return failed;
   DebugLog("Writing Header");
   if (Step failed = WriteDurably(jhr_, jhr_size_, header_bytes)) return failed;
-  DebugLog("Writing Index");
-  if (Step failed = WriteDurably(jdx_, jdx_size_, index)) return failed;
   DebugLog("Writing Base Header");
   base_written_ = true;
-  return WriteDurably(jhr_, 0, base_image);
+  if (Step failed = WriteDurably(jhr_, 0, base_image)) return failed;
+  DebugLog("Writing Index");
+  return WriteDurably(jdx_, jdx_size_, index);
 }
 
 // Puts the files back as they were: the base header first, then every

@@ -1,6 +1,7 @@
 // A JAM post killed at every change it makes to the area, a torn write
 // included: each time the area reads as it was or with the new message
-// whole, and the next post cuts back what was left and lands.
+// whole, and the next post cuts back what was left, lands, and leaves the
+// area sound.
 #include "platform/fakes.h"
 #include "msgbase/jam_post.h"
 
@@ -47,10 +48,13 @@ class JamPostKill : public ::testing::TestWithParam<bool> {
   OutgoingMessage message_;
 };
 
-// A kill between the index record and the base header leaves the counters
-// one message behind: the message is there for every reader, and only a
-// count of every header (which a post never makes) could tell.
-TEST_P(JamPostKill, EveryKillLeavesTheMessageWholeOrAbsentAndTheNextPostLands) {
+// The base header's counters go down before the index record, so a kill
+// after them leaves a header that no index record names yet, the next
+// message's number in it: the next post finds that leftover, counts the
+// active messages again and cuts it back. Killed anywhere, the area reads as
+// it was (its counters at most one ahead) or with the new message whole, and
+// after the next post it is sound.
+TEST_P(JamPostKill, EveryKillEndsInASoundAreaAfterTheNextPost) {
   const bool torn = GetParam();
   const auto seeded = jam_test::SnapshotJamArea(area_.base);
   auto restore = [&] {
@@ -58,32 +62,36 @@ TEST_P(JamPostKill, EveryKillLeavesTheMessageWholeOrAbsentAndTheNextPostLands) {
   };
   std::string expected_text;
   for (int i = 0; i < 7; ++i) expected_text += std::string(79, 'k') + "\r";
-  int kept_old = 0, kept_new = 0, counters_behind = 0;
+  const std::vector<std::string> ahead = {"ActiveMsgs 3 but 2 messages not deleted"};
+  const std::vector<std::string> torn_index = {".jdx ends in a partial record", ahead[0]};
+  int kept_old = 0, kept_new = 0, counters_ahead = 0;
   std::uint64_t points = ForEveryKillPoint(
       [&] { PostJamMsg(message_, area_); },
       [&](std::uint64_t n) {
         SCOPED_TRACE("killed at change " + std::to_string(n));
         JamAreaContents killed = ReadJamArea(area_.base);
-        const std::vector<std::string> lag = {"ActiveMsgs 2 but 3 messages not deleted"};
         if (killed.messages.size() == 3) {
           ++kept_new;
           EXPECT_EQ(killed.messages.back().text, expected_text);
-          if (killed.active_msgs == 2) ++counters_behind;
-          EXPECT_EQ(killed.problems, killed.active_msgs == 2 ? lag : std::vector<std::string>{});
+          EXPECT_THAT(killed.problems, IsEmpty());
         } else {
           ++kept_old;
           EXPECT_EQ(killed.messages.size(), 2u);
-          // A torn index record is what a power cut mid-record leaves; the
-          // next post cuts it back.
-          const std::vector<std::string> torn_index = {".jdx ends in a partial record"};
-          EXPECT_EQ(killed.problems, torn && n == 5 ? torn_index : std::vector<std::string>{});
+          if (killed.active_msgs == 3) ++counters_ahead;
+          // A torn index record is what a power cut mid-record leaves.
+          EXPECT_EQ(killed.problems, killed.active_msgs == 2 ? std::vector<std::string>{}
+                                     : torn && n == 7       ? torn_index
+                                                            : ahead);
         }
 
         message_.Subject = "Next";
         ASSERT_EQ(PostJamMsg(message_, area_), kJamPosted);
         message_.Subject = "New board";
         JamAreaContents next = ReadJamArea(area_.base);
+        EXPECT_THAT(next.problems, IsEmpty());
         ASSERT_EQ(next.messages.size(), killed.messages.size() + 1);
+        EXPECT_EQ(next.active_msgs, next.messages.size());
+        EXPECT_GT(next.mod_counter, killed.mod_counter);
         for (std::size_t i = 0; i < next.messages.size(); ++i) EXPECT_EQ(next.messages[i].number, i + 1);
         EXPECT_EQ(next.messages.back().Subject(), "Next");
         EXPECT_EQ(next.messages.back().text, expected_text);
@@ -93,20 +101,16 @@ TEST_P(JamPostKill, EveryKillLeavesTheMessageWholeOrAbsentAndTheNextPostLands) {
         std::uint64_t previous_end = previous.header_offset + 76;
         for (const auto& [id, data] : previous.subfields) previous_end += 8 + data.size();
         EXPECT_EQ(next.messages.back().header_offset, previous_end);
-        const std::vector<std::string> still = {"ActiveMsgs 3 but 4 messages not deleted"};
-        EXPECT_EQ(next.problems, killed.active_msgs == 2 && killed.messages.size() == 3 ? still
-                                                                                         : std::vector<std::string>{});
         restore();
       },
       torn);
-  // Text, header, index record and base header, each written and synced.
+  // Text, header, base header and index record, each written and synced.
   EXPECT_EQ(points, 8u);
-  // The message counts once its index record is down (kills at the index's
-  // sync, the base header's write and its sync); the counters follow with
-  // the base header's write, and a torn one holds them: they lie in its
-  // first bytes.
-  EXPECT_EQ(kept_new, 3);
-  EXPECT_EQ(counters_behind, torn ? 1 : 2);
+  // The message counts once its index record is down (a kill at its sync);
+  // the counters run ahead from the base header's write (a torn one holds
+  // them: they lie in its first bytes) until then.
+  EXPECT_EQ(kept_new, 1);
+  EXPECT_EQ(counters_ahead, torn ? 3 : 2);
   EXPECT_EQ(kept_old + kept_new, 8);
 }
 

@@ -137,8 +137,8 @@ TEST_F(JamPostTest, TraceOfAPost) {
   Seed(1);
   ASSERT_EQ(Post(), kJamPosted);
   EXPECT_THAT(Log(), ElementsAre("JAM Area : " + area_.base, "Locking Message Base", "Locking File", "Returned 0",
-                                 "New Msg Number is 2", "Writing Text", "Writing Header", "Writing Index",
-                                 "Writing Base Header", "Unlocking Message Base", "UnLock File",
+                                 "New Msg Number is 2", "Writing Text", "Writing Header", "Writing Base Header",
+                                 "Writing Index", "Unlocking Message Base", "UnLock File",
                                  "Finished PostMsg Function"));
 }
 
@@ -352,6 +352,34 @@ TEST_F(JamPostTest, TheLeftoversOfACrashBeforeTheIndexAreCutBack) {
   EXPECT_EQ(area.messages[1].text_offset, before[".jdt"].size());
   EXPECT_EQ(area.header_bytes, crashed[".jhr"].size());
   EXPECT_EQ(area.text_bytes, crashed[".jdt"].size());
+}
+
+// A post that stopped after the base header: the counters already count its
+// message, whose index record is missing. The next post counts the active
+// messages again (a deleted one not among them) before it cuts back.
+TEST_F(JamPostTest, ACrashAfterTheCountersIsCountedAgainAndCutBack) {
+  Seed(2);
+  std::string jhr = hudson_test::ReadBytes(area_.base + ".jhr");
+  const std::uint32_t first = ReadJamArea(area_.base).messages[0].header_offset;
+  jhr[first + 55] = static_cast<char>(jhr[first + 55] | 0x80);  // message 1 deleted
+  jhr[12] = 1;                                                    // ActiveMsgs
+  hudson_test::WriteBytes(area_.base + ".jhr", jhr);
+  ASSERT_THAT(SoundArea().problems, IsEmpty());
+  auto before = SnapshotJamArea(area_.base);
+  ASSERT_EQ(Post(), kJamPosted);
+  hudson_test::WriteBytes(area_.base + ".jdx", before[".jdx"]);
+  ASSERT_EQ(ReadJamArea(area_.base).active_msgs, 2u);
+
+  fs::remove(scratch_.path() + "DEBUG1.MXD");
+  ASSERT_EQ(Post(), kJamPosted);
+  EXPECT_THAT(Log(), IsSupersetOf(std::vector<std::string>{
+                         "Active messages counted again: 1",
+                         "Cutting back an unfinished message at " + std::to_string(before[".jhr"].size())}));
+  JamAreaContents area = SoundArea();
+  ASSERT_EQ(area.messages.size(), 3u);
+  EXPECT_EQ(area.active_msgs, 2u);
+  EXPECT_EQ(area.messages[2].header_offset, before[".jhr"].size());
+  EXPECT_EQ(area.messages[2].text_offset, before[".jdt"].size());
 }
 
 TEST_F(JamPostTest, AHeaderAnotherProgramMovedPastTheLastMessageStays) {
