@@ -25,6 +25,15 @@ constexpr char kPidLine[] = "Pid: ";
 // The text of the last system error.
 std::string ErrorText() { return std::strerror(errno); }
 
+// The user of the process at the other end of a connected Unix socket.
+bool PeerUser(int fd, uid_t* user) {
+  ucred peer{};
+  socklen_t size = sizeof peer;
+  if (getsockopt(fd, SOL_SOCKET, SO_PEERCRED, &peer, &size) != 0) return false;
+  *user = peer.uid;
+  return true;
+}
+
 // A node name is letters and digits only, so it can never leave the directory.
 bool ValidNode(std::string_view node) {
   if (node.empty()) return false;
@@ -172,10 +181,8 @@ class SocketSpyListener : public SpyListener {
   // The file mode keeps other users out; a peer of another user that got in
   // anyway (a mode changed by hand) is still turned away. Root may watch.
   static bool PeerMayWatch(int fd) {
-    ucred peer{};
-    socklen_t size = sizeof peer;
-    if (getsockopt(fd, SOL_SOCKET, SO_PEERCRED, &peer, &size) != 0) return false;
-    return peer.uid == geteuid() || peer.uid == 0;
+    uid_t peer = 0;
+    return PeerUser(fd, &peer) && (peer == geteuid() || peer == 0);
   }
 
   int fd_;
@@ -233,24 +240,51 @@ SpyOpening BindNodeSocket(int fd, const std::string& path, std::string* error) {
   return SpyOpening::Listening;
 }
 
-// The directory is this user's and nobody else may write into it (else
-// another user could put a socket of their own in the node's place).
-bool PrivateDirectory(int dir_fd, const std::string& dir, std::string* error) {
-  struct stat info {};
-  if (fstat(dir_fd, &info) != 0 || !S_ISDIR(info.st_mode)) {
+// The directory belongs to user and nobody else may write into it (else
+// another user could put a socket of their own in the node's place). info
+// receives what fstat says of it.
+bool PrivateDirectory(int dir_fd, const std::string& dir, uid_t user, struct stat* info, std::string* error) {
+  if (fstat(dir_fd, info) != 0 || !S_ISDIR(info->st_mode)) {
     *error = dir + ": not a directory";
     return false;
   }
-  if (info.st_uid != geteuid()) {
+  if (info->st_uid != user) {
     *error = dir + ": belongs to another user";
     return false;
   }
-  if ((info.st_mode & (S_IWGRP | S_IWOTH)) != 0) {
+  if ((info->st_mode & (S_IWGRP | S_IWOTH)) != 0) {
     *error = dir + ": others may write into it";
     return false;
   }
   return true;
 }
+
+// A viewer's view of the spy directory: opened without following a link, and
+// refused where the door of its user would refuse it. Root watches the doors
+// of whoever owns the directory. The directory's descriptor (owner in
+// *owner), or -1 with the error.
+int OpenViewersDirectory(const std::string& dir, uid_t* owner, std::string* error) {
+  int dir_fd = open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+  if (dir_fd < 0) {
+    *error = dir + ": " + ErrorText();
+    return -1;
+  }
+  struct stat info {};
+  if (fstat(dir_fd, &info) != 0) {
+    *error = dir + ": " + ErrorText();
+    close(dir_fd);
+    return -1;
+  }
+  const uid_t user = geteuid() == 0 ? info.st_uid : geteuid();
+  if (!PrivateDirectory(dir_fd, dir, user, &info, error)) {
+    *error += "; the door would refuse it too";
+    close(dir_fd);
+    return -1;
+  }
+  *owner = info.st_uid;
+  return dir_fd;
+}
+
 
 // The pid of the first line of a status text; 0 when it has none.
 long StatusPid(const std::string& status) {
@@ -317,7 +351,8 @@ std::unique_ptr<SpyListener> ListenForViewers(std::string_view directory, std::s
     *error = dir + ": " + ErrorText();
     return nullptr;
   }
-  if (!PrivateDirectory(dir_fd, dir, error)) {
+  struct stat info {};
+  if (!PrivateDirectory(dir_fd, dir, geteuid(), &info, error)) {
     close(dir_fd);
     return nullptr;
   }
@@ -357,6 +392,10 @@ int ConnectToSpy(std::string_view directory, std::string_view node, std::string*
     *error = path + ": too long for a socket name";
     return -1;
   }
+  uid_t owner = 0;
+  int dir_fd = OpenViewersDirectory(DirectoryOf(directory), &owner, error);
+  if (dir_fd < 0) return -1;
+  close(dir_fd);
   int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
   if (fd < 0) {
     *error = ErrorText();
@@ -370,14 +409,28 @@ int ConnectToSpy(std::string_view directory, std::string_view node, std::string*
     close(fd);
     return -1;
   }
+  // Whoever listens there must be the door's user, the directory's owner:
+  // a socket another user put in the node's place (or a directory swapped
+  // since it was looked at) never sees a key.
+  uid_t peer = 0;
+  if (!PeerUser(fd, &peer) || (peer != owner && peer != 0)) {
+    *error = path + ": served by another user (uid " + std::to_string(peer) + ") than the directory's owner (uid " +
+             std::to_string(owner) + "), so not by the node's door";
+    close(fd);
+    return -1;
+  }
   return fd;
 }
 
 std::optional<std::vector<SpyNode>> ListSpyNodes(std::string_view directory, std::string* error) {
   std::string dir = DirectoryOf(directory);
-  DIR* listing = opendir(dir.c_str());
+  uid_t owner = 0;
+  int dir_fd = OpenViewersDirectory(dir, &owner, error);
+  if (dir_fd < 0) return std::nullopt;
+  DIR* listing = fdopendir(dir_fd);
   if (listing == nullptr) {
     *error = dir + ": " + ErrorText();
+    close(dir_fd);
     return std::nullopt;
   }
   std::vector<SpyNode> nodes;

@@ -219,7 +219,7 @@ TEST_F(SpySocketTest, ListsNodesWithTheirStatusAndTellsStaleOnes) {
 
 // Run as root, a child that becomes the unprivileged user "nobody" tries to
 // watch the node: the directory's 0700 refuses it, and with the directory
-// opened up the socket's own 0600 still does.
+// opened up the viewer refuses a directory of another user itself.
 TEST_F(SpySocketTest, AnotherUserIsRefusedByTheFileMode) {
   if (geteuid() != 0) GTEST_SKIP() << "becoming another user needs root";
   constexpr uid_t kNobody = 65534;
@@ -233,7 +233,9 @@ TEST_F(SpySocketTest, AnotherUserIsRefusedByTheFileMode) {
       if (setgid(kNobody) != 0 || setuid(kNobody) != 0) _exit(2);
       std::string child_error;
       int fd = ConnectToSpy(dir_, "1", &child_error);
-      _exit(fd >= 0 ? 0 : (child_error.find("Permission denied") != std::string::npos ? 1 : 3));
+      if (fd >= 0) _exit(0);
+      if (child_error.find("Permission denied") != std::string::npos) _exit(1);
+      _exit(child_error.ends_with(": belongs to another user; the door would refuse it too") ? 4 : 3);
     }
     int status = 0;
     waitpid(child, &status, 0);
@@ -243,7 +245,7 @@ TEST_F(SpySocketTest, AnotherUserIsRefusedByTheFileMode) {
   fs::permissions(root_, fs::perms::owner_all | fs::perms::others_exec);
   fs::permissions(root_ + "/spy", fs::perms::owner_all | fs::perms::others_exec);
   fs::permissions(dir_, fs::perms::owner_all | fs::perms::others_read | fs::perms::others_exec);
-  EXPECT_EQ(try_as_nobody(), 1);
+  EXPECT_EQ(try_as_nobody(), 4);
   EXPECT_EQ(listener->Accept(), nullptr);
 }
 
