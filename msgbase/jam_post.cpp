@@ -430,11 +430,24 @@ void JamPosting::RollBack() {
   }
 }
 
-// Appends the area's base path to the list the tosser reads, unless the
-// line is there already.
+// The area's base path from the root: the tosser runs in a directory of its
+// own. A relative path is joined to the working directory, whose name the
+// kernel gives with its links followed, so ".." in it leads where it led the
+// door.
+std::string WholePath(std::string_view base) {
+  if (base.starts_with('/')) return std::string(base);
+  const std::optional<std::string> directory = CurrentDirectory();
+  if (!directory) return std::string(base);
+  while (base.starts_with("./")) base.remove_prefix(2);
+  return *directory + (directory->ends_with('/') ? "" : "/") + std::string(base);
+}
+
+// Appends the area's whole base path to the list the tosser reads, unless
+// the line is there already.
 void JamPosting::TellTosser() {
   if (area_.echomail_list.empty()) return;
   DebugLog(kTexts.telling_tosser + Text(area_.echomail_list));
+  const std::string whole = WholePath(area_.base);
   std::string listed;
   if (ReadWholeFile(area_.echomail_list, &listed) == 0) {
     std::size_t start = 0;
@@ -443,12 +456,12 @@ void JamPosting::TellTosser() {
       if (end == std::string::npos) end = listed.size();
       std::string_view line(listed.data() + start, end - start);
       if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
-      if (line == area_.base) return;
+      if (line == whole) return;
       start = end + 1;
     }
   }
   File list;
-  std::string line = area_.base + "\n";
+  std::string line = whole + "\n";
   int error = list.Open(area_.echomail_list, File::Mode::Append);
   if (error == 0) error = list.Append(line.data(), line.size());
   if (error == 0) error = list.Close();

@@ -192,12 +192,14 @@ TEST_F(PostAnnouncementTest, AnEchoedJamAreaIsListedForTheTosser) {
   MsgBasePath = "msg/ads";
   PostAnnouncement();
   EXPECT_EQ(AnnouncementResult, 0);
-  EXPECT_EQ(hudson_test::ReadBytes(scratch_.path() + "msg/echomail.jam"), "msg/ads\n");
+  // The tosser runs elsewhere: it is given the area's whole path.
+  const std::string whole = std::filesystem::canonical(scratch_.path()).string() + "/msg/ads\n";
+  EXPECT_EQ(hudson_test::ReadBytes(scratch_.path() + "msg/echomail.jam"), whole);
 
   setenv("MX_ECHOMAIL", (scratch_.path() + "toss.lst").c_str(), 1);
   PostAnnouncement();
   unsetenv("MX_ECHOMAIL");
-  EXPECT_EQ(hudson_test::ReadBytes(scratch_.path() + "toss.lst"), "msg/ads\n");
+  EXPECT_EQ(hudson_test::ReadBytes(scratch_.path() + "toss.lst"), whole);
   EXPECT_EQ(jam_test::ReadJamArea(scratch_.path() + "msg/ads").messages.size(), 2u);
   MsgBase = MessageBaseSetting{};
 }

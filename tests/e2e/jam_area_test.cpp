@@ -280,5 +280,23 @@ TEST(JamTwoNodes, AnnouncingAtTheSameMomentIntoANewAreaKeepsBothMessages) {
   EXPECT_EQ(shared.Read("echomail.jam"), area + "\n");
 }
 
+// An echoed area named relative to the door's directory: the tosser, which
+// runs elsewhere, is told the area's whole path.
+TEST(JamEchoedArea, TheTossersListNamesARelativeAreaByItsWholePath) {
+  NodeDirectory node;
+  PrepareNode(node);
+  node.Remove("EXITINFO.BBS");
+  node.Write("VANTRELL.CFG", "1;\r\n.;\r\njamecho:+./jam/bbsads;\r\n\" New: %NEWBBS%\"\r\n\"\"\r\n");
+  std::filesystem::create_directory(node.File("jam"));
+  std::unique_ptr<DoorProcess> doors[1] = {std::make_unique<DoorProcess>(node, CallerOptions(node))};
+  ASSERT_TRUE(EnterInColor(*doors[0]));
+  const std::string names[1] = {"Relative Board"};
+  ASSERT_TRUE(AddBoardsTogether(doors, names, "Echo"));
+  EXPECT_EQ(doors[0]->WaitExit(), 0) << doors[0]->StandardError();
+  const std::string whole = std::filesystem::canonical(node.path()).string() + "/jam/bbsads";
+  EXPECT_EQ(node.Read("jam/echomail.jam"), whole + "\n");
+  EXPECT_EQ(jam_test::ReadJamArea(whole).messages.size(), 1u);
+}
+
 }  // namespace
 }  // namespace e2e
