@@ -23,10 +23,11 @@ const std::map<std::string, std::set<std::string>> kMayInclude = {
     {"session", {"platform"}},
     {"exitinfo", {"session", "platform"}},
     {"msgbase", {"session", "platform"}},
+    {"probe", {"session", "platform"}},
     {"console", {"exitinfo", "session", "platform"}},
     {"lifecycle", {"console", "exitinfo", "msgbase", "session", "platform"}},
     {"app", {"lifecycle", "console", "exitinfo", "msgbase", "session", "platform"}},
-    {"tools", {"app", "lifecycle", "console", "exitinfo", "msgbase", "session", "platform"}},
+    {"tools", {"app", "lifecycle", "console", "exitinfo", "msgbase", "probe", "session", "platform"}},
 };
 
 // System headers that belong to the Linux side only.
@@ -92,8 +93,8 @@ std::vector<Finding> NestedInlineNamespaces() {
   const fs::path root = VANTRELL_SOURCE_DIR;
   const std::regex nested(R"re(^\s*namespace\s+\w+::)re");
   std::vector<Finding> found;
-  for (const char* top : {"platform", "session", "exitinfo", "msgbase", "console", "lifecycle", "app", "tools",
-                          "tests", "fuzz", "bench"}) {
+  for (const char* top : {"platform", "session", "exitinfo", "msgbase", "probe", "console", "lifecycle", "app",
+                          "tools", "tests", "fuzz", "bench"}) {
     if (!fs::exists(root / top)) continue;
     for (const auto& entry : fs::recursive_directory_iterator(root / top)) {
       const std::string ext = entry.path().extension().string();
