@@ -125,9 +125,13 @@ TEST_F(SpyScreenTest, AViewerThatNeverReadsHoldsNothingUpAndIsRedrawnWhenItCatch
   EXPECT_EQ(stuck->received.size(), 100u);
   EXPECT_EQ(Picture(*reader).Cells(), harness.screen().Cells());
 
-  // It reads again: what was queued goes, then the whole picture.
+  // It reads again: what was queued goes, held to the bound although the
+  // sixty change sets came to more, then the whole picture.
   stuck->room = -1;
   ConsoleBeforeBlock();
+  EXPECT_GT(stuck->received.size(), 100u);
+  EXPECT_LE(stuck->received.size() - 100, kViewerBacklogLimit);
+  EXPECT_GT(reader->received.size(), kViewerBacklogLimit + 100);
   ConsoleBeforeBlock();
   EXPECT_EQ(Picture(*stuck).Cells(), harness.screen().Cells());
   EXPECT_EQ(CursorOf(Picture(*stuck)), harness.Cursor());

@@ -112,6 +112,12 @@ TEST(JamLayout, CrcOfAllIsTheUninvertedCrc32) {
   EXPECT_EQ(JamCrc("ALL"), JamCrc("all"));
   EXPECT_EQ(JamCrc(""), 0xFFFFFFFFu);
   EXPECT_NE(JamCrc("\x8E"), JamCrc("\x84"));  // only A-Z are folded
+  // Every letter from A to Z folds: zlib's crc32 of the lower-case alphabet
+  // is 4C2750BDh. The characters beside A and Z in ASCII ('@' '[' '`' '{')
+  // stay as they are.
+  EXPECT_EQ(JamCrc("ABCDEFGHIJKLMNOPQRSTUVWXYZ"), 0xB3D8AF42u);
+  EXPECT_EQ(JamCrc("abcdefghijklmnopqrstuvwxyz"), 0xB3D8AF42u);
+  EXPECT_EQ(JamCrc("@[`{"), 0x876C7A9Cu);
 }
 
 TEST(JamLayout, LocalTimeStampsAndUtcOffsets) {

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "tests/support/kit_fixture.h"
+#include "tests/support/small_tmpfs.h"
 
 using namespace vantrell;
 
@@ -108,4 +109,22 @@ TEST_F(ErrorLogTest, ALogThatCannotBeWrittenIsLeftAsItWasAndNoEmptyFileAppears) 
   ErrorLog("lost");
   SetFileFault({});
   EXPECT_EQ(ReadFile("Vant01.ERR"), before);
+}
+
+// The disk fills in the middle of an entry (a small tmpfs, for real: the
+// log's last block has room for a few bytes of it): what went down is taken
+// back, and the log ends with its last whole entry.
+TEST_F(ErrorLogTest, AnEntryTheDiskCutsShortIsTakenBack) {
+  std::filesystem::create_directory(dir_ / "full");
+  SmallTmpfs disk((dir_ / "full").string(), 64 * 1024);
+  if (!disk.mounted()) GTEST_SKIP() << "no tmpfs can be mounted here";
+  Session.HomeDir = Home() + "full/";
+  const std::string header(kHeader);
+  const std::string before = header + std::string(4096 - 10 - header.size() - 4, 'x') + "\r\n\r\n";
+  WriteFile("full/Vant01.ERR", before);
+  disk.Fill();
+  ErrorLog("an entry longer than the ten bytes left in the last block");
+  EXPECT_EQ(ReadFile("full/Vant01.ERR"), before);
+  EXPECT_EQ(AppendErrorLogEntry(".ERR", {ErrorLogLine("again")}), 101);
+  EXPECT_EQ(ReadFile("full/Vant01.ERR"), before);
 }
