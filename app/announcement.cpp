@@ -4,8 +4,8 @@
 
 #include "app/bbs_list.h"
 #include "app/config.h"
+#include "app/message_post.h"
 #include "msgbase/jam_post.h"
-#include "msgbase/post_msg.h"
 #include "platform/files.h"
 #include "session/debug_log.h"
 #include "session/door_exit.h"
@@ -121,28 +121,8 @@ namespace {
 // The program and version a JAM message names as its writer.
 constexpr std::string_view kProgramId = "Vantrell 2.0";
 
-// The tosser's list of areas to scan: MX_ECHOMAIL, else echomail.jam beside
-// the area's files.
-std::string EchomailList(std::string_view base) {
-  if (std::optional<std::string> named = GetEnv("MX_ECHOMAIL"); named && !named->empty()) return *named;
-  const std::size_t slash = base.rfind('/');
-  const std::string_view dir = slash == std::string_view::npos ? std::string_view{} : base.substr(0, slash + 1);
-  return std::string(dir) + "echomail.jam";
-}
-
-// The message into the Hudson base: its header record and PostText.
-std::uint16_t PostToHudson(const OutgoingMessage& message) {
-  for (std::size_t i = 0; i < message.Lines.size(); ++i) PostText[i + 1] = message.Lines[i];
-  PostHeader = MsgHdrRecord{};
-  PostHeader.WhoTo = message.WhoTo;
-  PostHeader.Subject = message.Subject;
-  PostHeader.Board = BoardNumber;
-  PostHeader.WhoFrom = message.WhoFrom;
-  PostHeader.PostDate = DateString();
-  PostHeader.PostTime = TimeString();  // the field keeps hours and minutes
-  PostHeader.MsgAttr = 0x40;           // a local message
-  return PostMsg(static_cast<std::uint16_t>(message.Lines.size()), MsgBasePath.view());
-}
+// The system's FidoNet-style address, empty when it has none.
+std::string SystemAddress() { return {}; }
 
 // Why an announcement was not posted, by the writer's result.
 struct NotPosted {
@@ -177,16 +157,6 @@ void LogNotPosted(const NotPosted (&table)[Size], std::uint16_t result, std::str
   ErrorLog(Text("Announcement of \"") + name + "\" not posted: " + reason + " (" + WordToText(result) + ")");
 }
 
-// The message into the JAM area line 3 names.
-std::uint16_t PostToJam(const OutgoingMessage& message) {
-  JamArea area;
-  area.base = MsgBasePath.str();
-  area.echoed = MsgBase.echoed;
-  area.may_create = MsgBase.may_create;
-  if (area.echoed) area.echomail_list = EchomailList(area.base);
-  return PostJamMsg(message, area);
-}
-
 }  // namespace
 
 void PostAnnouncement() {
@@ -203,7 +173,11 @@ void PostAnnouncement() {
   message.Program = kProgramId;
   message.Lines = ExpandTemplate(config, fields);
   const bool jam = MsgBase.kind == MsgBaseKind::Jam;
-  AnnouncementResult = jam ? PostToJam(message) : PostToHudson(message);
+  // Echomail carries the system's network identity when it has an address;
+  // a local JAM area's message stays as it is.
+  if (!jam || MsgBase.echoed) StampEchomail(message, SystemAddress(), kBbsListFile);
+  MessageArea area{MsgBase, MsgBasePath.str(), BoardNumber};
+  AnnouncementResult = PostToArea(message, area);
   // The caller is not told; the sysop finds it in the error log.
   if (AnnouncementResult != 0) {
     if (jam)

@@ -44,6 +44,14 @@ constexpr std::size_t kMsgToIdxSize = 36;
 constexpr std::size_t kBoardCount = 200;
 constexpr std::size_t kBlockTextMax = 255;
 
+// MsgAttr bits.
+constexpr std::uint8_t kHudsonAttrDeleted = 0x01;
+constexpr std::uint8_t kHudsonAttrNetMail = 0x04;
+constexpr std::uint8_t kHudsonAttrEchoOut = 0x20;  // echomail the scanner has yet to send on
+constexpr std::uint8_t kHudsonAttrLocal = 0x40;
+// MSGIDX.BBS's number of a deleted message.
+constexpr std::uint16_t kHudsonDeletedNumber = 0xFFFF;
+
 const RecordField& Field(InfoField id);
 const RecordField& Field(IdxField id);
 const RecordField& Field(HdrField id);

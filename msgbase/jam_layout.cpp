@@ -233,6 +233,22 @@ std::string EncodeJamSubfields(std::span<const JamSubfield> subfields) {
   return out;
 }
 
+bool DecodeJamSubfields(std::string_view bytes, std::vector<JamSubfieldRead>* subfields) {
+  const auto* image = reinterpret_cast<const std::uint8_t*>(bytes.data());
+  std::size_t at = 0;
+  while (at < bytes.size()) {
+    if (bytes.size() - at < kJamSubfieldHeaderSize) return false;
+    const std::span<const std::uint8_t> head(image + at, kJamSubfieldHeaderSize);
+    const std::uint16_t lo_id = ReadU16(head, Field(JamSubfieldField::LoId).offset);
+    const std::uint32_t length = ReadU32(head, Field(JamSubfieldField::DatLen).offset);
+    at += kJamSubfieldHeaderSize;
+    if (length > bytes.size() - at) return false;
+    subfields->push_back({lo_id, bytes.substr(at, length)});
+    at += length;
+  }
+  return true;
+}
+
 std::uint32_t JamCrc(std::string_view text) {
   std::uint32_t crc = 0xFFFFFFFFu;
   for (char c : text) {

@@ -10,6 +10,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "msgbase/record_field.h"
 #include "platform/clock.h"
@@ -112,9 +113,11 @@ struct JamIndexRecord {
   friend bool operator==(const JamIndexRecord&, const JamIndexRecord&) = default;
 };
 
-// The subfields a local poster writes, with the most bytes each may hold.
+// The subfields a local poster writes, with the most bytes each may hold,
+// and those a reader meets in what a tosser wrote.
 enum class JamSubfieldId : std::uint16_t {
-  OAddress = 0, SenderName = 2, ReceiverName = 3, MsgId = 4, Subject = 6, Pid = 7, TzUtcInfo = 2004
+  OAddress = 0, DAddress = 1, SenderName = 2, ReceiverName = 3, MsgId = 4, ReplyId = 5, Subject = 6,
+  Pid = 7, FtsKludge = 2000, SeenBy2D = 2001, Path2D = 2002, Flags = 2003, TzUtcInfo = 2004
 };
 struct JamSubfieldKind {
   JamSubfieldId id;
@@ -140,6 +143,15 @@ JamIndexRecord DecodeJamIndex(std::span<const std::uint8_t> image);
 
 // The subfields one after another, each cut to its kind's limit.
 std::string EncodeJamSubfields(std::span<const JamSubfield> subfields);
+
+// One subfield as read back; the data views the header's bytes.
+struct JamSubfieldRead {
+  std::uint16_t lo_id;
+  std::string_view data;
+};
+// The subfields of a header's subfield bytes in order; false (and what came
+// before) when one claims more bytes than are left.
+bool DecodeJamSubfields(std::string_view bytes, std::vector<JamSubfieldRead>* subfields);
 
 // The JAM CRC of a text: CRC-32 of its bytes with A-Z taken as a-z, preset
 // FFFFFFFFh, no final inversion.

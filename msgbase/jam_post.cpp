@@ -229,13 +229,15 @@ void JamPosting::Compose() {
   text_ = TextOf(message_);
   now_ = TheClock().Now();
   const std::string utc_offset = JamUtcOffsetText(now_.utc_offset_minutes);
-  const JamSubfield subfields[] = {
-      {JamSubfieldId::SenderName, message_.WhoFrom.view()},
-      {JamSubfieldId::ReceiverName, message_.WhoTo.view()},
-      {JamSubfieldId::Subject, message_.Subject.view()},
-      {JamSubfieldId::Pid, message_.Program.view()},
-      {JamSubfieldId::TzUtcInfo, utc_offset},
-  };
+  std::vector<JamSubfield> subfields;
+  // An echomail message's network identity comes first, as tossers write it.
+  if (!message_.OriginAddress.empty()) subfields.push_back({JamSubfieldId::OAddress, message_.OriginAddress.view()});
+  if (!message_.MsgId.empty()) subfields.push_back({JamSubfieldId::MsgId, message_.MsgId.view()});
+  subfields.insert(subfields.end(), {{JamSubfieldId::SenderName, message_.WhoFrom.view()},
+                                     {JamSubfieldId::ReceiverName, message_.WhoTo.view()},
+                                     {JamSubfieldId::Subject, message_.Subject.view()},
+                                     {JamSubfieldId::Pid, message_.Program.view()},
+                                     {JamSubfieldId::TzUtcInfo, utc_offset}});
   subfields_ = EncodeJamSubfields(subfields);
 }
 
@@ -381,6 +383,7 @@ Step JamPosting::Append() {
 
   JamMsgHeader header;
   header.SubfieldLen = static_cast<std::uint32_t>(subfields_.size());
+  if (!message_.MsgId.empty()) header.MsgIdCrc = JamCrc(message_.MsgId.view());
   header.DateWritten = JamLocalSeconds(now_);
   header.DateProcessed = header.DateWritten;
   header.MessageNumber = static_cast<std::uint32_t>(number);

@@ -18,6 +18,11 @@ struct OutgoingMessage {
   // Each line ends in CR unless it was cut at its maximum; the lines carry no
   // other separator.
   std::vector<BoundedText<80>> Lines;
+  // Echomail from a system with a network address: the MSGID text (the
+  // address, a space, a serial in hex) and the origin address. Empty, the
+  // message is posted without them.
+  BoundedText<100> MsgId;
+  BoundedText<100> OriginAddress;
 };
 
 }  // namespace msgbase

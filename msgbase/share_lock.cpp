@@ -38,6 +38,11 @@ std::uint16_t LockRegion(File& file, std::uint32_t Offset, std::uint32_t Length)
   return static_cast<std::uint16_t>(PlatformLockRange(file, Offset, Length));
 }
 
+std::uint16_t LockRegionShared(File& file, std::uint32_t Offset, std::uint32_t Length) {
+  if (!ShareAvailable()) return 0;
+  return static_cast<std::uint16_t>(PlatformLockRangeShared(file, Offset, Length));
+}
+
 void UnlockRegion(File& file, std::uint32_t Offset, std::uint32_t Length) {
   if (!ShareAvailable()) {
     DebugLog(kUnlockTexts.not_detected);

@@ -21,6 +21,10 @@ void SetShareRetry(std::uint16_t Delay, std::uint16_t Retries);
 // 0, or the DOS error code when the range could not be had.
 std::uint16_t LockRegion(File& file, std::uint32_t Offset, std::uint32_t Length);
 
+// The range held shared, as a reader holds it: posts wait, other readers
+// do not. 0, or the DOS error code.
+std::uint16_t LockRegionShared(File& file, std::uint32_t Offset, std::uint32_t Length);
+
 // Releases the range; a failure is logged only.
 void UnlockRegion(File& file, std::uint32_t Offset, std::uint32_t Length);
 

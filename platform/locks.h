@@ -22,6 +22,10 @@ inline constexpr unsigned kLockWaitMs = 10000;
 inline constexpr int kLockViolation = 33;
 // 0, or kLockViolation when the range stays held by another after the bounded wait.
 int PlatformLockRange(File& file, std::uint32_t offset, std::uint32_t length);
+// The same wait for a shared hold, which writers' exclusive locks exclude
+// but other readers do not: a reader's view while no post is under way. The
+// file may be open for reading only.
+int PlatformLockRangeShared(File& file, std::uint32_t offset, std::uint32_t length);
 // 0 or a DOS error number.
 int PlatformUnlockRange(File& file, std::uint32_t offset, std::uint32_t length);
 

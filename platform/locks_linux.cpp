@@ -36,14 +36,10 @@ int SetLock(File& file, short type, std::uint32_t offset, std::uint32_t length) 
   }
 }
 
-}  // namespace
-
-bool PlatformLockingAvailable() { return !locking_simulated_off; }
-
-void SimulateNoLocking(bool off) { locking_simulated_off = off; }
-
-int PlatformLockRange(File& file, std::uint32_t offset, std::uint32_t length) {
-  int result = SetLock(file, F_WRLCK, offset, length);
+// Takes the range of the given type, retrying in growing pauses for the
+// bounded wait.
+int WaitForLock(File& file, short type, std::uint32_t offset, std::uint32_t length) {
+  int result = SetLock(file, type, offset, length);
   unsigned waited = 0;
   unsigned pause = kFirstPauseMs;
   while (result == kLockViolation && waited < kLockWaitMs) {
@@ -51,9 +47,23 @@ int PlatformLockRange(File& file, std::uint32_t offset, std::uint32_t length) {
     TheClock().Sleep(step);
     waited += step;
     pause = std::min(pause * 2, kLongestPauseMs);
-    result = SetLock(file, F_WRLCK, offset, length);
+    result = SetLock(file, type, offset, length);
   }
   return result;
+}
+
+}  // namespace
+
+bool PlatformLockingAvailable() { return !locking_simulated_off; }
+
+void SimulateNoLocking(bool off) { locking_simulated_off = off; }
+
+int PlatformLockRange(File& file, std::uint32_t offset, std::uint32_t length) {
+  return WaitForLock(file, F_WRLCK, offset, length);
+}
+
+int PlatformLockRangeShared(File& file, std::uint32_t offset, std::uint32_t length) {
+  return WaitForLock(file, F_RDLCK, offset, length);
 }
 
 int PlatformUnlockRange(File& file, std::uint32_t offset, std::uint32_t length) {
