@@ -4,6 +4,7 @@
 
 #include "app/bbs_list.h"
 #include "app/config.h"
+#include "app/list_settings.h"
 #include "app/message_post.h"
 #include "msgbase/jam_post.h"
 #include "platform/files.h"
@@ -121,9 +122,6 @@ namespace {
 // The program and version a JAM message names as its writer.
 constexpr std::string_view kProgramId = "Vantrell 2.0";
 
-// The system's FidoNet-style address, empty when it has none.
-std::string SystemAddress() { return {}; }
-
 // Why an announcement was not posted, by the writer's result.
 struct NotPosted {
   std::uint16_t result;
@@ -175,7 +173,7 @@ void PostAnnouncement() {
   const bool jam = MsgBase.kind == MsgBaseKind::Jam;
   // Echomail carries the system's network identity when it has an address;
   // a local JAM area's message stays as it is.
-  if (!jam || MsgBase.echoed) StampEchomail(message, SystemAddress(), kBbsListFile);
+  if (!jam || MsgBase.echoed) StampEchomail(message, DoorListSettings.system_address, kBbsListFile);
   MessageArea area{MsgBase, MsgBasePath.str(), BoardNumber};
   AnnouncementResult = PostToArea(message, area);
   // The caller is not told; the sysop finds it in the error log.

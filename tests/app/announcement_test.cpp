@@ -1,5 +1,6 @@
 #include "platform/fakes.h"
 #include "app/announcement.h"
+#include "app/list_settings.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -202,6 +203,33 @@ TEST_F(PostAnnouncementTest, AnEchoedJamAreaIsListedForTheTosser) {
   EXPECT_EQ(hudson_test::ReadBytes(scratch_.path() + "toss.lst"), whole);
   EXPECT_EQ(jam_test::ReadJamArea(scratch_.path() + "msg/ads").messages.size(), 2u);
   MsgBase = MessageBaseSetting{};
+}
+
+// With the system's address set, the echoed announcements carry its MSGID
+// and origin; a local JAM area's stays as it was.
+TEST_F(PostAnnouncementTest, WithAnAddressEchoedAnnouncementsCarryAMsgId) {
+  hudson_test::WriteBytes(scratch_.path() + "VANTRELL.CFG", kSettings + "\"x\"\r\n\"\"\r\n");
+  DoorListSettings.system_address = "1:234/567";
+  MsgBase = MessageBaseSetting{MsgBaseKind::Jam, true, true};
+  MsgBasePath = "msg/ads";
+  PostAnnouncement();
+  MsgBase = MessageBaseSetting{MsgBaseKind::Jam, false, true};
+  MsgBasePath = "msg/local";
+  PostAnnouncement();
+  MsgBase = MessageBaseSetting{};
+  MsgBasePath = "msg\\";
+  PostAnnouncement();
+  DoorListSettings = ListSettings{};
+
+  const jam_test::JamMessage echoed = jam_test::ReadJamArea(scratch_.path() + "msg/ads").messages.at(0);
+  EXPECT_THAT(echoed.Subfield(4), ::testing::MatchesRegex("1:234/567 [0-9a-f]{8}"));
+  EXPECT_EQ(echoed.Subfield(0), "1:234/567");
+  EXPECT_EQ(jam_test::ReadJamArea(scratch_.path() + "msg/local").messages.at(0).Subfield(4), "");
+  const hudson_test::HudsonBase base = hudson_test::ReadHudsonBase(scratch_.path() + "msg");
+  ASSERT_EQ(base.headers.size(), 1u);
+  EXPECT_THAT(base.TextOf(base.headers[0]), ::testing::MatchesRegex("\x01PID: Morrix 4.1/bA\r\x01MSGID: 1:234/567 [0-9a-f]{8}\rx\r"));
+  EXPECT_EQ(base.headers[0].OrigNet, 234);
+  EXPECT_EQ(base.headers[0].MsgAttr, 0x40);
 }
 
 TEST_F(PostAnnouncementTest, AMissingJamAreaIsSkippedUnlessItMayBeCreated) {
