@@ -197,16 +197,67 @@ std::string_view FieldValue(const BbsEntry& entry, EntryField field) { return Ru
 
 void SetFieldValue(BbsEntry& entry, EntryField field, std::string_view text) { RuleOf(field).store(entry, text); }
 
+std::vector<std::string> ServiceProblems(const EntryObject& object, bool* internet) {
+  std::vector<std::string> problems;
+  bool reachable = false;
+  auto services = object.is_object() ? object.find("service") : object.end();
+  if (object.is_object() && services != object.end() && services->is_array()) {
+    for (const EntryObject& service : *services) {
+      if (!service.is_object()) {
+        problems.emplace_back("A service is not an object of protocol, address and port");
+        continue;
+      }
+      std::string protocol = TextAt(service, "protocol");
+      for (char& c : protocol)
+        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+      if (protocol == "modem") continue;  // the number field's rule judges it
+      if (protocol.empty()) {
+        problems.emplace_back("A service has no protocol");
+        continue;
+      }
+      const std::string label = protocol + " service: ";
+      const std::string address = TextAt(service, "address");
+      std::string host;
+      std::string problem = CheckInternetAddress(address, &host, nullptr, DefaultPort(protocol));
+      // The port is a key of its own: an address is the host alone.
+      if (problem.empty() && host != address) problem = AddressFaultMessage(AddressFault::BadHost);
+      if (auto port = service.find("port"); problem.empty() && port != service.end()) {
+        const bool in_range = port->is_number_integer() && port->get<std::int64_t>() >= 1 &&
+                              port->get<std::int64_t>() <= 65535;
+        if (!in_range) problem = AddressFaultMessage(AddressFault::BadPort);
+      }
+      if (problem.empty())
+        reachable = true;
+      else
+        problems.push_back(label + problem);
+    }
+  }
+  if (internet != nullptr) *internet = reachable;
+  return problems;
+}
+
 std::vector<std::string> EntryProblems(const BbsEntry& entry) {
+  bool internet = false;
+  std::vector<std::string> service_problems;
+  if (!entry.Tail.empty()) service_problems = ServiceProblems(TailObject(entry), &internet);
   std::vector<std::string> problems;
   for (const EntryFieldRule& rule : kRules) {
     std::string_view value = rule.value(entry);
+    const bool modem_field = rule.field == EntryField::PhoneNum || rule.field == EntryField::Speed;
+    if (internet && modem_field && value.empty()) continue;
     std::string problem = CheckEntryField(rule.field, value);
+    // An internet board's number is the text another list gave.
+    if (internet && rule.field == EntryField::PhoneNum && !StoredPhone(value))
+      problem = value.find_first_of(kRefused) == std::string_view::npos
+                    ? std::string()
+                    : std::string(rule.label) + " cannot hold a double quote or a control character";
     // The form stores a number in one way only.
-    if (problem.empty() && rule.field == EntryField::PhoneNum && StoredPhone(value)->view() != value)
+    if (problem.empty() && rule.field == EntryField::PhoneNum && StoredPhone(value) &&
+        StoredPhone(value)->view() != value)
       problem = std::string(rule.label) + " is not stored as 123-456-7890";
     if (!problem.empty()) problems.push_back(std::move(problem));
   }
+  problems.insert(problems.end(), service_problems.begin(), service_problems.end());
   return problems;
 }
 

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "app/bbs_list.h"
+#include "app/entry_tail.h"
 #include "session/bounded_text.h"
 
 namespace vantrell {
@@ -68,8 +69,19 @@ std::string CheckInternetAddress(std::string_view text, std::string* host, int* 
 // default, an IPv6 host in brackets).
 std::string InternetAddressText(std::string_view host, int port, int default_port = 23);
 
+// Why the services of an entry's object are not ones the form would take:
+// every service but a modem line needs a protocol and an internet address
+// (a host name or an IP address, no port in it) and a port, when it gives
+// one, from 1 to 65535. Each message names the protocol and gives the form's
+// reason. internet, when given, tells whether one service passed.
+std::vector<std::string> ServiceProblems(const EntryObject& object, bool* internet = nullptr);
+
 // Why the stored entry is one the form would not have saved: each message
-// names the field. Empty for an entry the form could have written.
+// names the field, or the service of the tail. A board reachable over the
+// internet (one good service in its tail) needs no number and no speed, and
+// its number may be written as other lists write it (+1-555-0142); a number
+// of ten digits is still stored as 123-456-7890. Empty for an entry the form
+// could have written.
 std::vector<std::string> EntryProblems(const BbsEntry& entry);
 
 }  // namespace app

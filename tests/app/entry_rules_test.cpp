@@ -57,4 +57,53 @@ TEST(EntryRules, AStoredEntryIsJudgedAsTheFormWouldHaveSavedIt) {
             (std::vector<std::string>{"BBS Number is not stored as 123-456-7890", "Sysop must not be empty"}));
 }
 
+TEST(EntryRules, ABoardOnTheInternetNeedsNoNumberAndItsServicesAreChecked) {
+  BbsEntry entry;
+  entry.Name = "Net Only";
+  entry.Software = "Soft";
+  entry.Location = "Town";
+  entry.Sysop = "Ivo";
+  auto with_services = [&entry](const EntryObject& services, std::string_view number = "") {
+    BbsEntry e = entry;
+    e.PhoneNum = number;
+    SetTailObject(e, EntryObject{{"service", services}});
+    return EntryProblems(e);
+  };
+  const EntryObject telnet = {{"protocol", "telnet"}, {"address", "bbs.example.org"}, {"port", 2323}};
+  EXPECT_EQ(with_services(EntryObject::array({telnet})), std::vector<std::string>{});
+  // The number as another list writes it; ten digits are still stored one way.
+  EXPECT_EQ(with_services(EntryObject::array({telnet}), "+1-555-0142"), std::vector<std::string>{});
+  EXPECT_EQ(with_services(EntryObject::array({telnet}), "5552017734"),
+            std::vector<std::string>{"BBS Number is not stored as 123-456-7890"});
+  struct Case {
+    EntryObject service;
+    std::string message;
+  };
+  const Case cases[] = {
+      {{{"protocol", "ssh"}, {"address", "bad host!"}},
+       "ssh service: The address cannot hold blanks or control characters"},
+      {{{"protocol", "ssh"}, {"address", "bad_host"}},
+       "ssh service: The address must be a host name or an IP address, as bbs.example.org:2323"},
+      {{{"protocol", "telnet"}, {"address", "bbs.example.org:23"}},
+       "telnet service: The address must be a host name or an IP address, as bbs.example.org:2323"},
+      {{{"protocol", "telnet"}, {"address", "bbs.example.org"}, {"port", 70000}},
+       "telnet service: The port must be a number from 1 to 65535"},
+      {{{"protocol", "telnet"}, {"address", "bbs.example.org"}, {"port", "23"}},
+       "telnet service: The port must be a number from 1 to 65535"},
+      {{{"protocol", "rlogin"}}, "rlogin service: The address must not be empty"},
+      {{{"address", "bbs.example.org"}}, "A service has no protocol"},
+  };
+  for (const Case& c : cases) {
+    // Alone, the bad service leaves the board without a number either.
+    EXPECT_EQ(with_services(EntryObject::array({c.service})),
+              (std::vector<std::string>{"Modem Speed must not be empty", "BBS Number must not be empty", c.message}))
+        << c.service.dump();
+    EXPECT_EQ(with_services(EntryObject::array({telnet, c.service})), std::vector<std::string>{c.message});
+  }
+  // IPv6 addresses are hosts too, and a modem line is the number's business.
+  EXPECT_EQ(with_services(EntryObject::array(
+                {{{"protocol", "telnet"}, {"address", "2001:db8::7"}}, {{"protocol", "modem"}, {"address", "x"}}})),
+            std::vector<std::string>{});
+}
+
 }  // namespace

@@ -27,7 +27,8 @@ const std::map<std::string, std::set<std::string>> kMayInclude = {
     {"console", {"exitinfo", "session", "platform"}},
     {"lifecycle", {"console", "exitinfo", "msgbase", "session", "platform"}},
     {"app", {"lifecycle", "console", "exitinfo", "msgbase", "session", "platform"}},
-    {"tools", {"app", "lifecycle", "console", "exitinfo", "msgbase", "probe", "session", "platform"}},
+    {"exchange", {"app", "lifecycle", "console", "exitinfo", "msgbase", "session", "platform"}},
+    {"tools", {"exchange", "app", "lifecycle", "console", "exitinfo", "msgbase", "probe", "session", "platform"}},
 };
 
 // System headers that belong to the Linux side only.
@@ -93,7 +94,7 @@ std::vector<Finding> NestedInlineNamespaces() {
   const fs::path root = VANTRELL_SOURCE_DIR;
   const std::regex nested(R"re(^\s*namespace\s+\w+::)re");
   std::vector<Finding> found;
-  for (const char* top : {"platform", "session", "exitinfo", "msgbase", "probe", "console", "lifecycle", "app",
+  for (const char* top : {"platform", "session", "exitinfo", "msgbase", "probe", "console", "lifecycle", "app", "exchange",
                           "tools", "tests", "fuzz", "bench"}) {
     if (!fs::exists(root / top)) continue;
     for (const auto& entry : fs::recursive_directory_iterator(root / top)) {

@@ -52,7 +52,7 @@ TEST(ListExport, CsvAndJsonHoldEveryFieldAsUtf8) {
 
   ToolRun bad = RunListTool(dir, {"export", "--format", "xml"});
   EXPECT_EQ(bad.status, 64);
-  EXPECT_EQ(bad.err, "vantrell-list: export: --format takes csv, json or html, not 'xml'\n");
+  EXPECT_TRUE(bad.err.starts_with("vantrell-list: export: --format takes csv, json, html, ")) << bad.err;
 }
 
 TEST(ListExport, ThePageEscapesEveryTypedText) {

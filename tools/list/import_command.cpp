@@ -5,6 +5,7 @@
 
 #include "platform/files.h"
 #include "platform/terminal.h"
+#include "exchange/exchange_formats.h"
 #include "tools/list/commands.h"
 #include "session/cp437_text.h"
 #include "tools/list/duplicates.h"
@@ -16,7 +17,7 @@ inline namespace tools_list {
 namespace {
 
 const std::vector<OptionRow> kOptions = {
-    {"format", 0, true, "csv or json"},
+    {"format", 0, true, "csv or json (the tool's own columns), or an exchange format (see --help)"},
     {"replace", 0, false, "replace the whole list (the old one is kept beside it, dated)"},
     {"allow-duplicates", 0, false, "add rows that probably double an entry too"},
 };
@@ -64,20 +65,22 @@ struct Candidate {
 int ImportCommand(int argc, char** argv, const ToolStreams& io) {
   CommandLine line = ReadCommandLine(argc, argv, kOptions);
   if (line.help) {
-    io.out << HelpText("import --format csv|json [--replace] [--allow-duplicates] FILE",
+    io.out << HelpText("import --format FORMAT [--replace] [--allow-duplicates] FILE",
                        "Adds the rows of FILE (- for standard input) to the list, each checked as the door's\n"
                        "entry form checks it; refused rows and probable duplicates are listed and left out.\n"
                        "CSV needs a heading row of the column keys export writes; JSON an array of objects.\n"
                        "Exit status 1 when any row was left out.",
-                       kOptions);
+                       kOptions)
+           << ExchangeFormatLines();
     return kExitOk;
   }
   std::optional<std::string> format = line.Value("format");
-  if (!format || (*format != "csv" && *format != "json"))
-    throw UsageError("import: --format takes csv or json");
+  const std::string formats = "csv, json, " + ExchangeFormatNames();
+  if (!format || (*format != "csv" && *format != "json" && FindExchangeFormat(*format) == nullptr))
+    throw UsageError("import: --format takes " + formats);
   if (line.operands.size() != 1) throw UsageError("import: one file to import (- for standard input)");
   const std::string text = ReadInput(line.operands.front(), io.in);
-  const ImportedRows imported = *format == "csv" ? ReadCsvRows(text) : ReadJsonRows(text);
+  const ImportedRows imported = *ReadRows(*format, text);
   if (!imported.error.empty()) throw ToolFailure{"import: " + line.operands.front() + ": " + imported.error};
 
   std::vector<Candidate> candidates;

@@ -5,6 +5,8 @@
 #include <nlohmann/json.hpp>
 
 #include "app/entry_rules.h"
+#include "exchange/entry_import.h"
+#include "exchange/exchange_formats.h"
 #include "session/cp437_text.h"
 #include "tools/list/list_columns.h"
 
@@ -157,11 +159,32 @@ ImportedRows ReadJsonRows(std::string_view text) {
   return result;
 }
 
+std::optional<ImportedRows> ReadRows(std::string_view format, std::string_view text) {
+  if (format == "csv") return ReadCsvRows(text);
+  if (format == "json") return ReadJsonRows(text);
+  const ExchangeFormat* exchange = FindExchangeFormat(format);
+  if (exchange == nullptr) return std::nullopt;
+  ExchangeReading reading = exchange->read(text);
+  ImportedRows rows{reading.unit, {}, std::move(reading.error)};
+  for (ExchangeRow& read : reading.rows) {
+    ImportRow row;
+    row.number = read.number;
+    row.problem = std::move(read.problem);
+    if (row.problem.empty()) row.object = std::move(read.object);
+    rows.rows.push_back(std::move(row));
+  }
+  return rows;
+}
+
 RowEntry EntryFromRow(const ImportRow& row) {
   RowEntry made;
   if (!row.problem.empty()) {
     made.problems.push_back(row.problem);
     return made;
+  }
+  if (row.object) {
+    ImportedEntry imported = EntryForImport(*row.object);
+    return {std::move(imported.entry), std::move(imported.problems)};
   }
   const std::vector<ListColumn>& columns = ListColumns();
   std::vector<std::string> texts(columns.size());

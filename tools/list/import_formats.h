@@ -3,12 +3,14 @@
 // into an entry only when every value passes the entry form's rules.
 #pragma once
 
+#include <optional>
 #include <string>
 #include <string_view>
 #include <utility>
 #include <vector>
 
 #include "app/bbs_list.h"
+#include "app/entry_tail.h"
 
 namespace vantrell {
 inline namespace tools_list {
@@ -17,6 +19,7 @@ inline namespace tools_list {
 struct ImportRow {
   int number = 0;  // the CSV record (the heading is 1) or the JSON object, from 1
   std::vector<std::pair<std::string, std::string>> values;  // UTF-8 as given
+  std::optional<EntryObject> object;  // instead, the entry an exchange format read
   std::string problem;  // set when the row itself could not be read
 };
 
@@ -29,6 +32,10 @@ struct ImportedRows {
 
 ImportedRows ReadCsvRows(std::string_view text);
 ImportedRows ReadJsonRows(std::string_view text);
+// The rows of text in the named format: the tool's own csv or json, or one
+// of the exchange formats (exchange/exchange_formats.h); none for a name
+// that is neither.
+std::optional<ImportedRows> ReadRows(std::string_view format, std::string_view text);
 
 // The entry a row gives, and why it is refused (empty when it is taken).
 struct RowEntry {

@@ -8,6 +8,7 @@
 #include <ostream>
 
 #include "app/entry_rules.h"
+#include "exchange/exchange_formats.h"
 #include "platform/files.h"
 #include "platform/locks.h"
 #include "session/file_replacement.h"
@@ -147,6 +148,14 @@ std::string HelpText(std::string_view usage, std::string_view summary, const std
   std::vector<OptionRow> all(options.begin(), options.end());
   all.insert(all.end(), kCommonOptions.begin(), kCommonOptions.end());
   return text + OptionLines(all);
+}
+
+std::string ExchangeFormatLines() {
+  std::string text = "\nformats other programs read and write:\n";
+  for (const ExchangeFormat& format : ExchangeFormats())
+    text += "  " + std::string(format.name) + std::string(format.name.size() < 12 ? 12 - format.name.size() : 1, ' ') +
+            std::string(format.summary) + "\n";
+  return text;
 }
 
 std::string OptionLines(const std::vector<OptionRow>& options) {

@@ -85,6 +85,10 @@ std::string HelpText(std::string_view usage, std::string_view summary, const std
 // The options, one line each: short and long form, then what it does.
 std::string OptionLines(const std::vector<OptionRow>& options);
 
+// The help's lines on the exchange formats export and import take beside
+// their own csv and json.
+std::string ExchangeFormatLines();
+
 // A list file's contents and how the door reads them.
 struct LoadedList {
   std::string path;
