@@ -94,8 +94,8 @@ std::vector<Finding> NestedInlineNamespaces() {
   const fs::path root = VANTRELL_SOURCE_DIR;
   const std::regex nested(R"re(^\s*namespace\s+\w+::)re");
   std::vector<Finding> found;
-  for (const char* top : {"platform", "session", "exitinfo", "msgbase", "probe", "console", "lifecycle", "app", "exchange",
-                          "tools", "tests", "fuzz", "bench"}) {
+  for (const char* top : {"platform", "session", "exitinfo", "msgbase", "probe", "console", "lifecycle", "app",
+                          "exchange", "tools", "tests", "fuzz", "bench"}) {
     if (!fs::exists(root / top)) continue;
     for (const auto& entry : fs::recursive_directory_iterator(root / top)) {
       const std::string ext = entry.path().extension().string();

@@ -54,6 +54,13 @@ std::string ReadInput(const std::string& name, std::istream& in) {
   return text;
 }
 
+// The unit for a count: "row" or "rows", "entry" or "entries".
+std::string Counted(std::string_view unit, std::size_t count) {
+  if (count == 1) return std::string(unit);
+  if (unit.ends_with('y')) return std::string(unit.substr(0, unit.size() - 1)) + "ies";
+  return std::string(unit) + "s";
+}
+
 // A row's entry that passed every check, with where it came from.
 struct Candidate {
   int row;
@@ -135,7 +142,7 @@ int ImportCommand(int argc, char** argv, const ToolStreams& io) {
   });
   for (const std::string& message : left_out) io.out << message << "\n";
   io.out << "imported " << added << (added == 1 ? " entry" : " entries") << " of " << imported.rows.size() << " "
-         << imported.unit << (imported.rows.size() == 1 ? "" : "s");
+         << Counted(imported.unit, imported.rows.size());
   if (!backup.empty()) io.out << "; the old list is " << backup;
   io.out << "\n";
   return left_out.empty() ? kExitOk : kExitProblems;
