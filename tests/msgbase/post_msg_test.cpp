@@ -8,7 +8,6 @@
 #include <filesystem>
 #include <functional>
 
-#include "msgbase/hudson_layout.h"
 #include "platform/clock.h"
 #include "platform/files.h"
 #include "platform/locks.h"

@@ -111,6 +111,17 @@ std::vector<std::string> ErrorLogReasons(const NodeDirectory& node) {
   return door.WaitFor(kMenuShown);
 }
 
+::testing::AssertionResult FillHarborLights(DoorProcess& door) {
+  door.Send("A");
+  if (auto asked = door.WaitFor("Name of BBS: "); !asked) return asked;
+  door.Send("Harbor Lights\r" "14400\r");
+  if (auto asked = door.WaitFor("BBS Number:  "); !asked) return asked;
+  door.Send("5551234567");
+  if (auto asked = door.WaitFor("Software:    "); !asked) return asked;
+  door.Send("Lighthouse\r" "Gloucester, MA\r" "Pat Quill\r" "Fishing news\r" "\r" "nyy");
+  return door.WaitFor("Have you entered everything correctly (Y/n) ");
+}
+
 ::testing::AssertionResult AddBoardsTogether(std::span<const std::unique_ptr<DoorProcess>> doors,
                                              std::span<const std::string> names, std::string_view software,
                                              std::chrono::milliseconds wait) {

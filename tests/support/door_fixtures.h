@@ -67,6 +67,11 @@ std::vector<std::string> ErrorLogReasons(const NodeDirectory& node);
 // Answers the display-mode question with Color and waits for the menu.
 ::testing::AssertionResult EnterInColor(DoorProcess& door);
 
+// At the menu, fills the entry form with the board "Harbor Lights" (14400,
+// 555-123-4567, Lighthouse, Gloucester, MA, Pat Quill, "Fishing news", NYY)
+// up to the question whether everything is correct.
+::testing::AssertionResult FillHarborLights(DoorProcess& door);
+
 // Every door, at the menu, adds the board of its own name through the form
 // and announces it: all wait at each question before any gets its answer, so
 // the last answers reach the nodes together. Then each is back at the menu

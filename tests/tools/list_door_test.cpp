@@ -23,14 +23,7 @@ TEST(ListToolWithTheDoor, ABoardAddedWhileTheToolRemovesAnotherIsKeptWithTheRemo
   node.Write("VANTRELL.DAT", BoardListFile(kBoards));
   DoorProcess door(node, CallerOptions(node));
   ASSERT_TRUE(EnterInColor(door));
-  door.Send("A");
-  ASSERT_TRUE(door.WaitFor("Name of BBS: "));
-  door.Send("Harbor Lights\r" "14400\r");
-  ASSERT_TRUE(door.WaitFor("BBS Number:  "));
-  door.Send("5551234567");
-  ASSERT_TRUE(door.WaitFor("Software:    "));
-  door.Send("Lighthouse\r" "Gloucester, MA\r" "Pat Quill\r" "Fishing news\r" "\r" "nyy");
-  ASSERT_TRUE(door.WaitFor("Have you entered everything correctly (Y/n) "));
+  ASSERT_TRUE(FillHarborLights(door));
 
   // The door loaded the list at start and holds its copy; the sysop removes
   // a board now.

@@ -15,6 +15,8 @@ int EditCommand(int argc, char** argv, const ToolStreams& io);
 int DedupeCommand(int argc, char** argv, const ToolStreams& io);
 int ExportCommand(int argc, char** argv, const ToolStreams& io);
 int ImportCommand(int argc, char** argv, const ToolStreams& io);
+int VerifyCommand(int argc, char** argv, const ToolStreams& io);
+int PurgeCommand(int argc, char** argv, const ToolStreams& io);
 
 }  // namespace tools_list
 }  // namespace vantrell

@@ -9,6 +9,7 @@
 #include "tools/list/commands.h"
 #include "session/cp437_text.h"
 #include "tools/list/duplicates.h"
+#include "tools/list/verify_history.h"
 
 namespace vantrell {
 inline namespace tools_list {
@@ -25,15 +26,6 @@ void RequireUnchanged(const std::vector<BbsEntry>& entries, int number, const Bb
 std::string EntryLine(int number, const BbsEntry& entry) {
   return "entry " + std::to_string(number) + ": " + Cp437ToUtf8Text(entry.Name.view()) + " (" +
          Cp437ToUtf8Text(entry.PhoneNum.view()) + ")";
-}
-
-// The entry numbers among the operands, each once, in list order.
-std::vector<int> EntryNumbers(const std::vector<std::string>& operands, std::size_t count) {
-  std::vector<int> numbers;
-  for (const std::string& operand : operands) numbers.push_back(EntryNumber(operand, count));
-  std::sort(numbers.begin(), numbers.end());
-  numbers.erase(std::unique(numbers.begin(), numbers.end()), numbers.end());
-  return numbers;
 }
 
 // Removes the numbered entries (in list order) under the lock, each checked
@@ -130,7 +122,8 @@ int ShowCommand(int argc, char** argv, const ToolStreams& io) {
   for (int number : EntryNumbers(line.operands, list.reading.entries.size())) {
     if (!first) io.out << "\n";
     first = false;
-    io.out << "Entry " << number << "\n" << DescribeEntry(list.reading.entries[number - 1u]);
+    const BbsEntry& entry = list.reading.entries[number - 1u];
+    io.out << "Entry " << number << "\n" << DescribeEntry(entry) << DescribeServices(EntryAsObject(entry));
   }
   return kExitOk;
 }
@@ -202,16 +195,10 @@ int DedupeCommand(int argc, char** argv, const ToolStreams& io) {
            << MatchReason(pair.earlier) << ")\n";
     later.push_back(pair.later);
   }
-  if (!line.Has("yes")) {
-    io.out << "Remove the later entry of " << (pairs.size() == 1 ? "this pair" : "these pairs") << " ("
-           << later.size() << ")? [y/N] " << std::flush;
-    std::string answer;
-    std::getline(io.in, answer);
-    if (answer != "y" && answer != "Y" && answer != "yes") {
-      io.out << "nothing removed\n";
-      return kExitOk;
-    }
-  }
+  if (!line.Has("yes") &&
+      !ConfirmRemoval(io, "Remove the later entry of " + std::string(pairs.size() == 1 ? "this pair" : "these pairs") +
+                              " (" + std::to_string(later.size()) + ")?"))
+    return kExitOk;
   RemoveEntries(line, io, list, later);
   io.out << "removed " << later.size() << (later.size() == 1 ? " entry\n" : " entries\n");
   return kExitOk;

@@ -3,7 +3,6 @@
 #include <iostream>
 #include <string_view>
 
-#include "session/version.h"
 #include "tools/list/commands.h"
 
 using namespace vantrell;
@@ -25,6 +24,8 @@ constexpr Subcommand kSubcommands[] = {
     {"dedupe", DedupeCommand, "remove the later entry of each probable duplicate"},
     {"export", ExportCommand, "write the list as CSV, JSON or an HTML page"},
     {"import", ImportCommand, "add entries from CSV or JSON, each checked as the form checks it"},
+    {"verify", VerifyCommand, "probe the entries' internet services and keep each one's history"},
+    {"purge", PurgeCommand, "remove entries whose internet services have not answered for N days"},
 };
 
 // The overview of every subcommand and the options they all take.
@@ -74,7 +75,7 @@ int main(int argc, char** argv) {
   try {
     status = Run(argc, argv, io);
   } catch (const VersionRequest&) {
-    std::cout << "vantrell-list " << kVersion << "\n";
+    std::cout << kVersionLine;
   } catch (const ToolFailure& failure) {
     std::cout.flush();
     std::cerr << "vantrell-list: " << failure.message << "\n";

@@ -2,6 +2,7 @@
 
 #include <getopt.h>
 
+#include <algorithm>
 #include <charconv>
 #include <chrono>
 #include <ctime>
@@ -57,6 +58,15 @@ std::string DosErrorText(int error) {
 std::string_view Letter(bool attribute) { return attribute ? "Y" : "N"; }
 
 }  // namespace
+
+bool ConfirmRemoval(const ToolStreams& io, const std::string& question) {
+  io.out << question << " [y/N] " << std::flush;
+  std::string answer;
+  std::getline(io.in, answer);
+  if (answer == "y" || answer == "Y" || answer == "yes") return true;
+  io.out << "nothing removed\n";
+  return false;
+}
 
 std::string BackupName(const std::string& path) {
   const std::time_t now = std::chrono::system_clock::to_time_t(std::chrono::system_clock::now());
@@ -183,6 +193,14 @@ int EntryNumber(std::string_view text, std::size_t count) {
   if (static_cast<std::size_t>(number) > count)
     throw ToolFailure{"there is no entry " + std::string(text) + "; the list holds " + std::to_string(count)};
   return number;
+}
+
+std::vector<int> EntryNumbers(const std::vector<std::string>& operands, std::size_t count) {
+  std::vector<int> numbers;
+  for (const std::string& operand : operands) numbers.push_back(EntryNumber(operand, count));
+  std::sort(numbers.begin(), numbers.end());
+  numbers.erase(std::unique(numbers.begin(), numbers.end()), numbers.end());
+  return numbers;
 }
 
 void RequireSound(const std::string& path, const ListReading& reading) {

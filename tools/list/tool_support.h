@@ -23,6 +23,9 @@ inline constexpr int kExitProblems = 1;
 inline constexpr int kExitFailure = 2;
 inline constexpr int kExitUsage = 64;
 
+// The tool's name and version, as --version prints them.
+inline constexpr std::string_view kVersionLine = "vantrell-list 2.0\n";
+
 // How long a change waits by default for the list's lock while another
 // program holds it; the door holds it for milliseconds.
 inline constexpr unsigned kDefaultWaitSeconds = 30;
@@ -102,6 +105,8 @@ void LoadList(const std::string& path, LoadedList& list);
 // Entry numbers as the door's list screen counts them, from 1; anything
 // else throws ToolFailure.
 int EntryNumber(std::string_view text, std::size_t count);
+// The entry numbers among the operands, each once, in list order.
+std::vector<int> EntryNumbers(const std::vector<std::string>& operands, std::size_t count);
 
 // A list with lines the door reads otherwise than they show is not changed:
 // every line goes through the door's reading, and what it misses would be
@@ -120,6 +125,10 @@ ListLockWait LockWaitOf(const CommandLine& line, const ToolStreams& io);
 // What a save that failed with the DOS error says; a lock that stayed held
 // names the wait.
 std::string SaveFailureText(const CommandLine& line, int error);
+
+// Asks the question on standard output and reads the answer: true for y or
+// yes; otherwise says that nothing was removed.
+bool ConfirmRemoval(const ToolStreams& io, const std::string& question);
 
 // A name beside the list for its backup, dated to the second, that no file
 // holds yet; and the backup written whole, or ToolFailure.

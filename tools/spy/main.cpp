@@ -9,7 +9,6 @@
 #include "platform/files.h"
 #include "platform/spy_socket.h"
 #include "platform/viewer_terminal.h"
-#include "session/version.h"
 #include "tools/spy/spy_view.h"
 
 using namespace vantrell;
@@ -162,7 +161,7 @@ int main(int argc, char** argv) {
         WriteStandardOutput(kUsage);
         return 0;
       case 'V':
-        WriteStandardOutput("vantrell-spy " + std::string(kVersion) + "\n");
+        WriteStandardOutput("vantrell-spy 2.0\n");
         return 0;
       case ':':
         return Fail("option " + std::string(argv[optind - 1]) + " needs a value (vantrell-spy --help)", kUsageError);
