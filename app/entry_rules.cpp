@@ -146,8 +146,16 @@ std::string CheckInternetAddress(std::string_view text, std::string* host, int* 
 }
 
 std::string InternetAddressText(std::string_view host, int port, int default_port) {
-  std::string text = host.find(':') != std::string_view::npos ? "[" + std::string(host) + "]" : std::string(host);
-  if (port != default_port) text += ":" + std::to_string(port);
+  // An IPv6 address in brackets, so the port's colon stays apart from it.
+  const bool bracketed = host.find(':') != std::string_view::npos;
+  std::string text;
+  if (bracketed) text += '[';
+  text += host;
+  if (bracketed) text += ']';
+  if (port != default_port) {
+    text += ':';
+    text += std::to_string(port);
+  }
   return text;
 }
 

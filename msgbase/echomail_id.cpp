@@ -44,7 +44,10 @@ std::optional<FtnAddress> ParseFtnAddress(std::string_view text) {
 std::string FtnAddressText(const FtnAddress& address) {
   std::string text = std::to_string(address.zone) + ":" + std::to_string(address.net) + "/" +
                      std::to_string(address.node);
-  if (address.point != 0) text += "." + std::to_string(address.point);
+  if (address.point != 0) {
+    text += '.';
+    text += std::to_string(address.point);
+  }
   return text;
 }
 

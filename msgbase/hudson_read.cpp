@@ -22,9 +22,10 @@ constexpr std::uint32_t kLockLength = 1;
 std::string WrittenText(std::string_view date, std::string_view time) {
   if (date.size() != 8 || time.size() != 5) return {};
   const int year = (date[6] - '0') * 10 + (date[7] - '0');
-  const std::string century = year < 80 ? "20" : "19";
-  return century + std::string(date.substr(6, 2)) + "-" + std::string(date.substr(0, 2)) + "-" +
-         std::string(date.substr(3, 2)) + " " + std::string(time) + ":00";
+  std::string text = year < 80 ? "20" : "19";
+  text.append(date.substr(6, 2)).append("-").append(date.substr(0, 2)).append("-").append(date.substr(3, 2));
+  text.append(" ").append(time).append(":00");
+  return text;
 }
 
 // The header's origin as an address, empty when it names no node.

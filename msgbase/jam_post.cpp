@@ -233,11 +233,11 @@ void JamPosting::Compose() {
   // An echomail message's network identity comes first, as tossers write it.
   if (!message_.OriginAddress.empty()) subfields.push_back({JamSubfieldId::OAddress, message_.OriginAddress.view()});
   if (!message_.MsgId.empty()) subfields.push_back({JamSubfieldId::MsgId, message_.MsgId.view()});
-  subfields.insert(subfields.end(), {{JamSubfieldId::SenderName, message_.WhoFrom.view()},
-                                     {JamSubfieldId::ReceiverName, message_.WhoTo.view()},
-                                     {JamSubfieldId::Subject, message_.Subject.view()},
-                                     {JamSubfieldId::Pid, message_.Program.view()},
-                                     {JamSubfieldId::TzUtcInfo, utc_offset}});
+  subfields.push_back({JamSubfieldId::SenderName, message_.WhoFrom.view()});
+  subfields.push_back({JamSubfieldId::ReceiverName, message_.WhoTo.view()});
+  subfields.push_back({JamSubfieldId::Subject, message_.Subject.view()});
+  subfields.push_back({JamSubfieldId::Pid, message_.Program.view()});
+  subfields.push_back({JamSubfieldId::TzUtcInfo, utc_offset});
   subfields_ = EncodeJamSubfields(subfields);
 }
 
