@@ -4,6 +4,7 @@
 
 #include "app/bbs_list.h"
 #include "app/config.h"
+#include "app/entry_view.h"
 #include "app/list_settings.h"
 #include "app/message_post.h"
 #include "msgbase/jam_post.h"
@@ -41,6 +42,8 @@ constexpr Keyword kKeywords[] = {
     {"DATE", &AnnouncementFields::Date},
     {"DESCRIPTION1", &AnnouncementFields::Description1},
     {"DESCRIPTION2", &AnnouncementFields::Description2},
+    {"ADDRESS", &AnnouncementFields::Address},
+    {"WEBSITE", &AnnouncementFields::WebSite},
 };
 
 // An unknown keyword stands for nothing.
@@ -161,9 +164,18 @@ void PostAnnouncement() {
   std::string config;
   IoCheck(ReadWholeFile(kConfigFile, &config), kConfigFile);
   const BbsEntry& entry = BbsList.Entry(BbsList.Count());
-  AnnouncementFields fields{entry.Name,     entry.PhoneNum,  entry.Speed, entry.Software,
-                            entry.Location, entry.Sysop,     Session.BbsName, DateString(),
-                            entry.Description1, entry.Description2};
+  AnnouncementFields fields{entry.Name,
+                            entry.PhoneNum,
+                            entry.Speed,
+                            entry.Software,
+                            entry.Location,
+                            entry.Sysop,
+                            Session.BbsName,
+                            DateString(),
+                            entry.Description1,
+                            entry.Description2,
+                            InternetText(entry, Text::kMax),
+                            ScreenText(TextAt(EntryAsObject(entry), "web_site"), Text::kMax)};
   OutgoingMessage message;
   message.WhoFrom = "Vantrell BBS-List";
   message.WhoTo = "All";

@@ -13,6 +13,8 @@ inline namespace app {
 // What the template's keywords stand for.
 struct AnnouncementFields {
   Text NewBbs, PhoneNum, Speed, Software, Location, Sysop, Bbs, Date, Description1, Description2;
+  // The board's internet address and web site (empty for a board without).
+  Text Address, WebSite;
 };
 
 // The message lines that the template in config (the whole of VANTRELL.CFG,

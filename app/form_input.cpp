@@ -17,6 +17,7 @@ namespace {
 
 constexpr char kVerticalBar = static_cast<char>(0xB3);
 constexpr char kBackspace = 0x08;
+constexpr char kEnter = 0x0D;
 // The questions and notices over the menu start here, inside its free area.
 constexpr int kMenuPromptColumn = 41;
 
@@ -74,7 +75,7 @@ void ReadFormField(Text& result, std::uint16_t max_length) {
   DoorReadLine(result, max_length, RefusedFieldCharacters());
 }
 
-BoundedText<12> PhoneField() {
+BoundedText<12> PhoneField(bool optional) {
   WriteInCurrentColour("(");
   BoundedText<10> digits;
   // The punctuation echoed after the third and the sixth digit.
@@ -85,6 +86,8 @@ BoundedText<12> PhoneField() {
       digits += key;
       WriteInCurrentColour(std::string_view(&key, 1));
       if (std::string_view mark = mark_after(digits.size()); !mark.empty()) WriteInCurrentColour(mark);
+    } else if (key == kEnter && optional && digits.empty()) {
+      break;
     } else if (key == kBackspace && !digits.empty()) {
       if (!mark_after(digits.size()).empty()) DoorEraseChar(' ');
       DoorEraseChar(' ');
@@ -92,7 +95,7 @@ BoundedText<12> PhoneField() {
     }
     // Enter and every other key change nothing.
   }
-  BoundedText<12> number = PhoneFromDigits(digits.view());
+  BoundedText<12> number = digits.empty() ? BoundedText<12>() : PhoneFromDigits(digits.view());
   DoorWriteLn(Console.CurrentBackground, Console.CurrentForeground, Console.CurrentBlink, " ");
   RedrawStatusLine();
   return number;

@@ -34,8 +34,9 @@ void ReadFormField(BoundedText<N>& result, std::uint16_t max_length) {
   result = line;
 }
 
-// Ten digits typed as (123)456-7890; returns "123-456-7890".
-BoundedText<12> PhoneField();
+// Ten digits typed as (123)456-7890; returns "123-456-7890". When optional,
+// Enter before the first digit returns an empty number.
+BoundedText<12> PhoneField(bool optional = false);
 
 }  // namespace app
 }  // namespace vantrell

@@ -1,8 +1,12 @@
 #include "app/list_screens.h"
 
+#include <span>
+#include <string>
 #include <string_view>
 
 #include "app/bbs_list.h"
+#include "app/entry_view.h"
+#include "app/list_settings.h"
 #include "console/door_output.h"
 #include "console/key_input.h"
 #include "console/local_screen.h"
@@ -18,22 +22,43 @@ constexpr char kDoubleRule = static_cast<char>(0xCD);
 constexpr int kTitleWidth = 79;
 
 constexpr std::string_view kTitle = " Vantrell 2.0 - the shared BBS list of this system";
-constexpr std::string_view kColumnHeader = "Name of BBS          Number        BBS Software     Modem Speed";
 constexpr std::string_view kPausePrompt = "Press <ENTER> to continue";
 constexpr int kPauseColumn = 28;
 constexpr int kLastPageRow = 20;
 
-// Where the four fields of a results row start.
+// Where a field of a results row starts, and its text.
 struct ResultColumn {
   int column;
-  std::string_view (*field)(const BbsEntry&);
+  std::string (*field)(const BbsEntry&);
 };
-constexpr ResultColumn kResultColumns[] = {
-    {kResultsColumn, [](const BbsEntry& e) { return e.Name.view(); }},
-    {31, [](const BbsEntry& e) { return e.PhoneNum.view(); }},
-    {45, [](const BbsEntry& e) { return e.Software.view(); }},
-    {62, [](const BbsEntry& e) { return e.Speed.view(); }},
+// The table as it has always been: name, number, software, speed.
+constexpr ResultColumn kModemColumns[] = {
+    {kResultsColumn, [](const BbsEntry& e) { return e.Name.str(); }},
+    {31, [](const BbsEntry& e) { return e.PhoneNum.str(); }},
+    {45, [](const BbsEntry& e) { return e.Software.str(); }},
+    {62, [](const BbsEntry& e) { return e.Speed.str(); }},
 };
+// With the internet setting: the address (or the number and speed of a
+// board that has none) takes the place of number and speed.
+constexpr int kAddressWidth = 38;
+constexpr ResultColumn kInternetColumns[] = {
+    {3, [](const BbsEntry& e) { return e.Name.str(); }},
+    {24, [](const BbsEntry& e) { return ReachText(e, kAddressWidth); }},
+    {63, [](const BbsEntry& e) { return e.Software.str(); }},
+};
+
+// The header over a results table and the columns under it.
+struct ResultsLayout {
+  int column;
+  std::string_view header;
+  std::span<const ResultColumn> columns;
+};
+constexpr ResultsLayout kModemLayout = {
+    kResultsColumn, "Name of BBS          Number        BBS Software     Modem Speed", kModemColumns};
+constexpr ResultsLayout kInternetLayout = {
+    3, "Name of BBS          Address                                BBS Software", kInternetColumns};
+
+const ResultsLayout& Layout() { return DoorListSettings.internet ? kInternetLayout : kModemLayout; }
 
 // The row the last line end left the cursor on; the local screen mirrors
 // the caller's.
@@ -49,10 +74,11 @@ void ShowTitle() {
 }
 
 void ShowResultsHeader() {
-  DoorGotoXY(4, kResultsColumn);
-  DoorWriteLn(1, 15, 0, kColumnHeader);
-  DoorGotoXY(CursorRow(), kResultsColumn);
-  DoorWriteLn(0, 9, 0, RepeatChar(static_cast<std::int16_t>(kColumnHeader.size()), kUpperHalfBlock));
+  const ResultsLayout& layout = Layout();
+  DoorGotoXY(4, layout.column);
+  DoorWriteLn(1, 15, 0, layout.header);
+  DoorGotoXY(CursorRow(), layout.column);
+  DoorWriteLn(0, 9, 0, RepeatChar(static_cast<std::int16_t>(layout.header.size()), kUpperHalfBlock));
 }
 
 void ClearResultsPage() {
@@ -64,13 +90,14 @@ void ClearResultsPage() {
 
 void ShowResultRow(const BbsEntry& entry) {
   int row = CursorRow();
-  const std::size_t last = std::size(kResultColumns) - 1;
+  const std::span<const ResultColumn> columns = Layout().columns;
+  const std::size_t last = columns.size() - 1;
   for (std::size_t i = 0; i <= last; ++i) {
-    DoorGotoXY(row, kResultColumns[i].column);
+    DoorGotoXY(row, columns[i].column);
     if (i < last)
-      DoorWrite(0, 15, 0, kResultColumns[i].field(entry));
+      DoorWrite(0, 15, 0, columns[i].field(entry));
     else
-      DoorWriteLn(0, 15, 0, kResultColumns[i].field(entry));
+      DoorWriteLn(0, 15, 0, columns[i].field(entry));
   }
 }
 

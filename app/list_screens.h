@@ -14,12 +14,14 @@ void ShowTitle();
 // The L command: every entry, twelve to a page, a pause after each page.
 void ListBbses();
 
-// The column header on row 4 from column 10, and its bar under it.
+// The column header on row 4 from column 10 (from column 3 with the
+// internet setting, whose table shows the address), and its bar under it.
 void ShowResultsHeader();
 // Rows 6 to 20 blanked from column 1.
 void ClearResultsPage();
-// One entry's row (name, number, software, speed) on the cursor's row; the
-// line ends after the speed.
+// One entry's row (name, number, software, speed; with the internet
+// setting name, address, software) on the cursor's row; the line ends
+// after its last field.
 void ShowResultRow(const BbsEntry& entry);
 // A blank line in the colour given, "Press <ENTER> to continue" at column 28
 // with its bar on the next row, then one key. The prompt goes on the row

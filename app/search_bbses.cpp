@@ -1,7 +1,12 @@
 #include "app/search_bbses.h"
 
+#include <span>
+#include <string>
+
 #include "app/bbs_list.h"
+#include "app/entry_view.h"
 #include "app/form_input.h"
+#include "app/list_settings.h"
 #include "app/list_screens.h"
 #include "console/door_output.h"
 #include "console/key_input.h"
@@ -23,13 +28,32 @@ struct SearchField {
   std::string_view prompt;
   int frame_length;
   bool phone;  // read with PhoneField rather than the line editor
-  std::string_view (*field)(const BbsEntry&);
+  bool (*matches)(const BbsEntry&, std::string_view text);
 };
+// A field that matches when it begins with the text.
+template <auto Member>
+bool BeginsWith(const BbsEntry& entry, std::string_view text) {
+  return FieldBeginsWith((entry.*Member).view(), text);
+}
+// Any of the entry's internet addresses, host or host:port.
+bool AddressBeginsWith(const BbsEntry& entry, std::string_view text) {
+  for (const std::string& address : InternetAddressTexts(entry))
+    if (FieldBeginsWith(address, text)) return true;
+  return false;
+}
 constexpr SearchField kSearchFields[] = {
-    {'N', "Name of BBS: ", 20, false, [](const BbsEntry& e) { return e.Name.view(); }},
-    {'U', "Number of BBS: ", 13, true, [](const BbsEntry& e) { return e.PhoneNum.view(); }},
-    {'B', "BBS Software: ", 15, false, [](const BbsEntry& e) { return e.Software.view(); }},
-    {'S', "Modem Speed: ", 5, false, [](const BbsEntry& e) { return e.Speed.view(); }},
+    {'N', "Name of BBS: ", 20, false, BeginsWith<&BbsEntry::Name>},
+    {'U', "Number of BBS: ", 13, true, BeginsWith<&BbsEntry::PhoneNum>},
+    {'B', "BBS Software: ", 15, false, BeginsWith<&BbsEntry::Software>},
+    {'S', "Modem Speed: ", 5, false, BeginsWith<&BbsEntry::Speed>},
+};
+// With the internet setting the address is searched too.
+constexpr SearchField kInternetSearchFields[] = {
+    {'N', "Name of BBS: ", 20, false, BeginsWith<&BbsEntry::Name>},
+    {'A', "Address: ", 20, false, AddressBeginsWith},
+    {'U', "Number of BBS: ", 13, true, BeginsWith<&BbsEntry::PhoneNum>},
+    {'B', "BBS Software: ", 15, false, BeginsWith<&BbsEntry::Software>},
+    {'S', "Modem Speed: ", 5, false, BeginsWith<&BbsEntry::Speed>},
 };
 
 // A piece of the choice prompt: the brackets round the keys in light grey,
@@ -46,18 +70,30 @@ constexpr PromptPiece kChoicePrompt[] = {
     {17, "Software, ", 15}, {0, "[", 7}, {0, "S", 15}, {0, "]", 7}, {0, "peed? ", 15},
     {18, "[", 7}, {0, "N/u/b/s", 15}, {0, "] ", 7},
 };
+constexpr PromptPiece kInternetChoicePrompt[] = {
+    {15, "Search by ", 15}, {0, "[", 7}, {0, "N", 15}, {0, "]", 7}, {0, "ame,", 15},
+    {16, "[", 7}, {0, "A", 15}, {0, "]", 7}, {0, "ddress, N", 15}, {0, "[", 7}, {0, "u", 15}, {0, "]", 7},
+    {0, "mber,", 15},
+    {17, "[", 7}, {0, "B", 15}, {0, "]", 7}, {0, "BS Software,", 15},
+    {18, "[", 7}, {0, "S", 15}, {0, "]", 7}, {0, "peed? ", 15}, {0, "[", 7}, {0, "N/a/u/b/s", 15}, {0, "] ", 7},
+};
 
 // Asks which field; Enter means the name.
 const SearchField& AskField() {
+  const bool internet = DoorListSettings.internet;
+  const std::span<const PromptPiece> prompt =
+      internet ? std::span<const PromptPiece>(kInternetChoicePrompt) : std::span<const PromptPiece>(kChoicePrompt);
+  const std::span<const SearchField> fields =
+      internet ? std::span<const SearchField>(kInternetSearchFields) : std::span<const SearchField>(kSearchFields);
   BlankMenuPromptArea();
-  for (const PromptPiece& piece : kChoicePrompt) {
+  for (const PromptPiece& piece : prompt) {
     if (piece.row != 0) DoorGotoXY(piece.row, kPromptColumn);
     DoorWrite(0, piece.foreground, 0, piece.text);
   }
   for (;;) {
     char key = UpperChar(DoorGetKey());
     if (key == kEnter) key = 'N';
-    for (const SearchField& field : kSearchFields)
+    for (const SearchField& field : fields)
       if (field.key == key) return field;
   }
 }
@@ -104,7 +140,7 @@ void SearchBbses() {
       StartResultsPage();
     }
     const BbsEntry& entry = BbsList.Entry(slot);
-    if (FieldBeginsWith(field.field(entry), text)) ShowResultRow(entry);
+    if (field.matches(entry, text.view())) ShowResultRow(entry);
   }
   PauseForKey(0);
 }

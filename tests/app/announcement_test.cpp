@@ -28,8 +28,9 @@ using ::testing::ElementsAreArray;
 const std::string kSettings = "5; board for announcements\r\nC:\\BBS\\NODE1;\r\nC:\\BBS\\MSG;\r\n";
 
 AnnouncementFields SampleFields() {
-  return {"Night Owl", "555-1234", "14400", "Maximus", "Springfield", "J. Doe",
-          "Home Port", "01-08-94", "Files galore", "Chat nightly"};
+  return {"Night Owl",    "555-1234",     "14400",        "Maximus",
+          "Springfield",  "J. Doe",       "Home Port",    "01-08-94",
+          "Files galore", "Chat nightly", "bbs.example.org:2323", "https://bbs.example.org/"};
 }
 
 struct TemplateCase {
@@ -59,6 +60,8 @@ INSTANTIATE_TEST_SUITE_P(
                      "\" %Description1% / %DESCRIPTION2%\"\r\n\"\"\r\n",
                      {" Night Owl 555-1234 14400 Maximus\r", " Springfield J. Doe Home Port 01-08-94\r",
                       " Files galore / Chat nightly\r"}},
+        TemplateCase{"TheInternetAddressAndWebSite", "\" telnet://%address%/ %WebSite%\"\r\n\"\"\r\n",
+                     {" telnet://bbs.example.org:2323/ https://bbs.example.org/\r"}},
         TemplateCase{"LowerCaseBbs", "\"Welcome to %bbs%!\"\r\n\"\"\r\n", {"Welcome to Home Port!\r"}},
         TemplateCase{"KeywordAfterABlank", "\" %NEWBBS%\"\r\n\"\"\r\n", {" Night Owl\r"}},
         // The first character is literal, so the percent signs pair up
