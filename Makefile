@@ -73,7 +73,7 @@ bench:
 	@$(DEPS) door
 	$(configure)
 	cmake --build $(BUILD) -j $(JOBS)
-	@for b in vantrell_bench vantrell_bench_output vantrell_bench_data vantrell_bench_door vantrell_bench_list_tool; do \
+	@for b in vantrell_bench vantrell_bench_output vantrell_bench_data vantrell_bench_door vantrell_bench_list_tool vantrell_bench_verify; do \
 	  $(BUILD)/bench/$$b || exit 1; \
 	done
 
