@@ -160,7 +160,10 @@ void DetectCallerTerminal() {
   int moved = answer.column - 1;
   Console.Terminal = moved == 1 ? CallerTerminal::Utf8 : CallerTerminal::Bbs;
   int drawn = answer.column > 0 ? std::clamp(moved, 0, kScreenWidth) : kProbeWidest;
-  SendToLine("\r" + std::string(static_cast<std::size_t>(drawn), ' ') + "\r");
+  std::string wipe(static_cast<std::size_t>(drawn) + 2, ' ');
+  wipe.front() = '\r';
+  wipe.back() = '\r';
+  SendToLine(wipe);
   ComTypedAhead(answer.typed);
   if (answer.column == 0)
     DebugLog("Terminal probe: no answer, code page 437");

@@ -7,13 +7,13 @@
 
 #include "platform/connection.h"
 #include "platform/files.h"
+#include "session/version.h"
 
 namespace vantrell {
 inline namespace lifecycle {
 
 namespace {
 
-constexpr std::string_view kVersionLine = "vantrell 2.0\n";
 constexpr int kStandardErrorDescriptor = 2;
 // getopt_long's value of row i; above every character a short option could be.
 constexpr int kFirstRowValue = 256;
@@ -192,7 +192,7 @@ std::optional<int> TakeCommandLine(int argc, const char* const* argv) {
     return 0;
   }
   if (parsed.answer == CommandLineAnswer::Version) {
-    WriteStandardOutput(kVersionLine);
+    WriteStandardOutput("vantrell " + std::string(kVersion) + "\n");
     return 0;
   }
   if (parsed.answer == CommandLineAnswer::Run && !parsed.settings.door_dir.empty() &&
@@ -230,7 +230,10 @@ std::string UsageText() {
       "The shared BBS list door, for one caller on one node.\n\n";
   for (const OptionRow& row : kOptions) {
     std::string left = "  --" + std::string(row.name);
-    if (!row.value_name.empty()) left += (row.value_name.front() == '[' ? "" : " ") + std::string(row.value_name);
+    if (!row.value_name.empty()) {
+      if (row.value_name.front() != '[') left += ' ';
+      left += row.value_name;
+    }
     left.resize(std::max<std::size_t>(left.size() + 2, 26), ' ');
     text += left + std::string(row.help);
     if (!row.variable.empty()) text += " (" + std::string(row.variable) + ")";

@@ -266,7 +266,12 @@ Step Posting::Update() {
   PostHeader.MsgNum = high_msg_;
   DebugLog("New Msg Number is " + WordToText(high_msg_));
   if (Step failed = ReadLastHeader()) return failed;
-  for (RecordFile* file : {&idx_, &hdr_, &txt_, &to_idx_}) file->MarkStart();
+  // One call per file: g++ 12 at -O3 misreads the same four calls made
+  // through a list of pointers as a write past the first file.
+  idx_.MarkStart();
+  hdr_.MarkStart();
+  txt_.MarkStart();
+  to_idx_.MarkStart();
   appending_ = true;
   if (Step failed = AppendText()) return failed;
   if (Step failed = AppendHeader()) return failed;

@@ -32,8 +32,14 @@ std::string Difference(const std::string& path, const ListReading& reading) {
       if (repaired == line.text) continue;
     }
     diff += "@@ line " + std::to_string(line.number) + " @@\n";
-    diff += "-" + Cp437ToUtf8Text(line.text) + "\n";
-    if (line.entry != 0) diff += "+" + Cp437ToUtf8Text(repaired) + "\n";
+    diff += '-';
+    diff += Cp437ToUtf8Text(line.text);
+    diff += '\n';
+    if (line.entry != 0) {
+      diff += '+';
+      diff += Cp437ToUtf8Text(repaired);
+      diff += '\n';
+    }
   }
   if (diff.empty()) return diff;
   return "--- " + path + "\n+++ " + path + " (repaired)\n" + diff;

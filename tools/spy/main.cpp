@@ -9,6 +9,7 @@
 #include "platform/files.h"
 #include "platform/spy_socket.h"
 #include "platform/viewer_terminal.h"
+#include "session/version.h"
 #include "tools/spy/spy_view.h"
 
 using namespace vantrell;
@@ -161,7 +162,7 @@ int main(int argc, char** argv) {
         WriteStandardOutput(kUsage);
         return 0;
       case 'V':
-        WriteStandardOutput("vantrell-spy 2.0\n");
+        WriteStandardOutput("vantrell-spy " + std::string(kVersion) + "\n");
         return 0;
       case ':':
         return Fail("option " + std::string(argv[optind - 1]) + " needs a value (vantrell-spy --help)", kUsageError);
