@@ -14,13 +14,14 @@ PORT     ?= 2323
 CMAKE_FLAGS ?=
 PREFIX   ?= /usr/local
 
+DEB      ?= build-deb
+# Extra cache settings for the package's build (.ci/run: -DVANTRELL_WERROR=ON).
+DEB_FLAGS ?=
+
 # Installs the Debian packages a purpose needs (one line says which).
 DEPS     ?= scripts/install-deps
-# The programs `make` builds and `make install` installs, each a CMake target
-# whose binary lands in $(BUILD)/ (a tool beside the door adds its name).
-PROGRAMS ?= vantrell vantrell-list vantrell-spy
 
-.PHONY: all vantrell programs run serve test test-asan bench fuzz install uninstall clean
+.PHONY: all vantrell programs run serve test test-asan bench fuzz install uninstall deb clean
 
 all: programs
 
@@ -35,10 +36,11 @@ vantrell:
 	$(configure)
 	cmake --build $(BUILD) -j $(JOBS) --target vantrell
 
+# Every program (vantrell_program in CMake) and what is installed with them.
 programs:
 	@$(DEPS) door
 	$(configure)
-	cmake --build $(BUILD) -j $(JOBS) --target $(PROGRAMS)
+	cmake --build $(BUILD) -j $(JOBS) --target vantrell_programs
 
 # Runs the door in local mode on a fresh copy of example/, so the shipped
 # sample files are never changed.
@@ -85,36 +87,35 @@ fuzz:
 	cmake --build $(FUZZ) -j $(JOBS) --target vantrell_fuzz
 	fuzz/run $(FUZZ) $(FUZZ_SECONDS)
 
-# The door and its tools optimised (the build's -O2) and stripped, their
-# manual pages (doc/<name>.<section>), this guide and the samples. DESTDIR
-# prefixes every path, for packaging.
-BINDIR   = $(DESTDIR)$(PREFIX)/bin
-MANDIR   = $(DESTDIR)$(PREFIX)/share/man
-DOCDIR   = $(DESTDIR)$(PREFIX)/share/doc/vantrell
-SHAREDIR = $(DESTDIR)$(PREFIX)/share/vantrell
-MANPAGES = $(wildcard doc/*.[1-8])
-SAMPLES  = $(shell cd example && find . -type f | sort)
-
+# The install rules of packaging/install.cmake: the programs optimised (the
+# build's -O2) and stripped, their manual pages, this guide, the copyright
+# and changelog, and example/ as PREFIX/share/doc/vantrell/examples/. DESTDIR
+# prefixes every path.
 install: programs
-	install -d $(BINDIR) $(DOCDIR) $(SHAREDIR)/example
-	for p in $(PROGRAMS); do install -s -m 755 $(BUILD)/$$p $(BINDIR)/$$p || exit 1; done
-	for m in $(MANPAGES); do \
-	  d=$(MANDIR)/man$${m##*.}; install -d $$d && install -m 644 $$m $$d/ || exit 1; \
-	done
-	install -m 644 README.md $(DOCDIR)/README.md
-	cd example && for f in $(SAMPLES); do \
-	  install -D -m 644 $$f $(SHAREDIR)/example/$$f || exit 1; \
-	done
+	DESTDIR="$(DESTDIR)" cmake --install $(BUILD) --prefix $(PREFIX) --strip
 
-# Removes exactly what `make install` puts there, then the folders it made
-# when they are left empty.
-uninstall:
-	for p in $(PROGRAMS); do rm -f $(BINDIR)/$$p; done
-	for m in $(MANPAGES); do rm -f $(MANDIR)/man$${m##*.}/$${m##*/}; done
-	rm -f $(DOCDIR)/README.md
-	for f in $(SAMPLES); do rm -f $(SHAREDIR)/example/$$f; done
-	-find $(SHAREDIR) -depth -type d -empty -delete 2>/dev/null
-	-rmdir $(DOCDIR) 2>/dev/null
+# Removes exactly what `make install` puts there (the same rules, installed
+# into a scratch directory, name the files), then the folders of
+# share/doc/vantrell that are left empty.
+uninstall: programs
+	rm -rf $(BUILD)/uninstall
+	DESTDIR=$(abspath $(BUILD))/uninstall cmake --install $(BUILD) --prefix $(PREFIX) >/dev/null
+	cd $(BUILD)/uninstall && find . ! -type d | while read -r f; do rm -f "$(DESTDIR)$${f#.}"; done
+	rm -rf $(BUILD)/uninstall
+	-find $(DESTDIR)$(PREFIX)/share/doc/vantrell -depth -type d -empty -delete 2>/dev/null
+
+# vantrell_<version>_<arch>.deb in $(DEB)/: the Release type with Debian's
+# build flags (hardening included), packed by CPack from the same install
+# rules under /usr; its dependencies are read from the programs.
+deb:
+	@$(DEPS) door deb
+	@[ -f $(DEB)/CMakeCache.txt ] || { export DEB_BUILD_MAINT_OPTIONS=hardening=+all; \
+	  CXXFLAGS="$$(dpkg-buildflags --get CPPFLAGS) $$(dpkg-buildflags --get CXXFLAGS)" \
+	  LDFLAGS="$$(dpkg-buildflags --get LDFLAGS)" \
+	  cmake -S . -B $(DEB) -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF \
+	    -DCMAKE_SKIP_INSTALL_ALL_DEPENDENCY=ON $(DEB_FLAGS); }
+	cmake --build $(DEB) -j $(JOBS) --target vantrell_programs
+	cd $(DEB) && cpack -G DEB
 
 clean:
-	rm -rf $(BUILD) $(ASAN) $(FUZZ)
+	rm -rf $(BUILD) $(ASAN) $(FUZZ) $(DEB)

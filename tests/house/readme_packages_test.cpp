@@ -26,7 +26,7 @@ TEST(ReadmePackages, EveryListOfTheScriptIsInTheReadmesTable) {
   std::vector<std::string> rows;
   for (std::sregex_iterator it(readme.begin(), readme.end(), row), end; it != end; ++it) rows.push_back((*it)[1]);
 
-  const std::regex list(R"re(\n(door|test|fuzz|peers)="([^"]*)")re");
+  const std::regex list(R"re(\n([a-z]+)="([^"]+)")re");
   int lists = 0;
   for (std::sregex_iterator it(script.begin(), script.end(), list), end; it != end; ++it, ++lists) {
     const std::string purpose = (*it)[1];
@@ -36,7 +36,7 @@ TEST(ReadmePackages, EveryListOfTheScriptIsInTheReadmesTable) {
     EXPECT_TRUE(std::find(rows.begin(), rows.end(), packages) != rows.end())
         << "README.md has no row `" << packages << "`";
   }
-  EXPECT_EQ(lists, 4);
+  EXPECT_GE(lists, 5);
 }
 
 }  // namespace

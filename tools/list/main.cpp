@@ -3,6 +3,7 @@
 #include <iostream>
 #include <string_view>
 
+#include "session/version.h"
 #include "tools/list/commands.h"
 
 using namespace vantrell;
@@ -75,7 +76,7 @@ int main(int argc, char** argv) {
   try {
     status = Run(argc, argv, io);
   } catch (const VersionRequest&) {
-    std::cout << kVersionLine;
+    std::cout << "vantrell-list " << kVersion << "\n";
   } catch (const ToolFailure& failure) {
     std::cout.flush();
     std::cerr << "vantrell-list: " << failure.message << "\n";

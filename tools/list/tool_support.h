@@ -23,9 +23,6 @@ inline constexpr int kExitProblems = 1;
 inline constexpr int kExitFailure = 2;
 inline constexpr int kExitUsage = 64;
 
-// The tool's name and version, as --version prints them.
-inline constexpr std::string_view kVersionLine = "vantrell-list 2.0\n";
-
 // How long a change waits by default for the list's lock while another
 // program holds it; the door holds it for milliseconds.
 inline constexpr unsigned kDefaultWaitSeconds = 30;
