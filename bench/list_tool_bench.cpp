@@ -3,7 +3,14 @@
 // import's reading and checks, at 10,000 and 30,000 boards, each beside the
 // smaller size's figures scaled up as linear growth would. Part of
 // `make bench`.
+#include <stdlib.h>
+#include <sys/resource.h>
+
 #include <algorithm>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
 #include <chrono>
 #include <functional>
 #include <string>
@@ -55,10 +62,42 @@ ToolFigures Measure(int n) {
   });
   f.html = BestMs([&] { sink += ListAsHtml(entries, "BBS list").size(); });
   f.import = BestMs([&] {
-    for (const ImportRow& row : ReadCsvRows(csv).rows) sink += EntryFromRow(row).problems.size();
+    std::istringstream in(csv);
+    ReadCsvRows(in, [&](ImportRow& row) { sink += EntryFromRow(row).problems.size(); });
   });
   kept_work = sink;
   return f;
+}
+
+// Peak memory of the real tool importing a file into an empty list, in MiB.
+double ImportPeakMiB(const std::string& dir, const std::string& format, const std::string& file) {
+  std::ofstream(dir + "/VANTRELL.DAT", std::ios::trunc);
+  rusage usage = bench::RunProgram(
+      {VANTRELL_LIST_BINARY, "-f", dir + "/VANTRELL.DAT", "import", "--format", format, file});
+  return static_cast<double>(usage.ru_maxrss) / 1024.0;
+}
+
+// A million rows of boards, all different, as CSV and as JSON; and JSON
+// nested ten million deep.
+void WriteLargeInputs(const std::string& dir) {
+  constexpr int kRows = 1'000'000;
+  std::ofstream csv(dir + "/rows.csv", std::ios::binary);
+  std::ofstream json(dir + "/rows.json", std::ios::binary);
+  csv << "name,number,speed,software,location,sysop,pay,cdrom,networks,description1,description2\r\n";
+  json << "[";
+  for (int i = 0; i < kRows; ++i) {
+    char number[16];
+    std::snprintf(number, sizeof number, "%03d-%03d-%04d", 200 + i / 10'000'000 % 800, i / 10'000 % 1000, i % 10'000);
+    const std::string name = "Board " + std::to_string(i);
+    csv << name << "," << number << ",14400,Harborlight,\"Fairhaven, MA\",Margo Tellier,N,Y,N,Coastal weather,\r\n";
+    json << (i == 0 ? "" : ",") << "{\"name\":\"" << name << "\",\"number\":\"" << number
+         << "\",\"speed\":14400,\"software\":\"Harborlight\",\"location\":\"Fairhaven, MA\","
+            "\"sysop\":\"Margo Tellier\",\"pay\":false,\"cdrom\":true,\"networks\":false,"
+            "\"description1\":\"Coastal weather\"}";
+  }
+  json << "]";
+  std::ofstream deep(dir + "/deep.json", std::ios::binary);
+  deep << std::string(10'000'000, '[') << std::string(10'000'000, ']');
 }
 
 }  // namespace
@@ -70,5 +109,17 @@ int main() {
       Format("%.1f / %.1f / %.1f ms", large.check, large.html, large.import), "grows linearly");
   Row("  reference: 10000 boards' figures times 3",
       Format("%.1f / %.1f / %.1f ms", small.check * 3, small.html * 3, small.import * 3), "");
+
+  char scratch[] = "/tmp/vantrell-bench-import-XXXXXX";
+  if (mkdtemp(scratch) == nullptr) return 1;
+  const std::string dir = scratch;
+  WriteLargeInputs(dir);
+  Row("vantrell-list import of 1,000,000 rows, peak memory: CSV / JSON",
+      Format("%.1f / %.1f MiB", ImportPeakMiB(dir, "csv", dir + "/rows.csv"),
+             ImportPeakMiB(dir, "json", dir + "/rows.json")),
+      "bounded by the list's 32767 boards, not the input");
+  Row("  JSON nested ten million deep, peak memory", Format("%.1f MiB", ImportPeakMiB(dir, "json", dir + "/deep.json")),
+      "refused at 64 levels");
+  std::filesystem::remove_all(dir);
   return 0;
 }

@@ -6,6 +6,6 @@
 using namespace vantrell;
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  CheckImportedRows(ReadCsvRows(AsText(FuzzInput(data, size))));
+  CheckImportedRows(ReadCsvRows, AsText(FuzzInput(data, size)));
   return 0;
 }

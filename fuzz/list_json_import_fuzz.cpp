@@ -6,6 +6,6 @@
 using namespace vantrell;
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  CheckImportedRows(ReadJsonRows(AsText(FuzzInput(data, size))));
+  CheckImportedRows(ReadJsonRows, AsText(FuzzInput(data, size)));
   return 0;
 }

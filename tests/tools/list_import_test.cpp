@@ -139,6 +139,11 @@ TEST(ListImport, ReplaceKeepsTheOldListAndBadInputChangesNothing) {
       {"csv", kHeading + "\"open quote,x\r\n", "not CSV at row 2"},
       {"csv", "name,name\r\n", "the heading names the column 'name' twice"},
       {"csv", "", "no heading row"},
+      {"csv", kHeading + "\"" + std::string(1 << 20, 'x') + "\",x\r\n", "row 2 takes more than 1 MiB"},
+      {"json", "[{\"name\": \"x\"}, {\"name\": \"" + std::string(1 << 20, 'x') + "\"}]",
+       "object 2 takes more than 1 MiB"},
+      {"json", "[{\"name\": \"x\"}, {\"sysop\": " + std::string(100000, '[') + std::string(100000, ']') + "}]",
+       "nested deeper than 64 levels in object 2"},
   };
   for (const Bad& b : bad) {
     dir.Write("VANTRELL.DAT", old_list);
@@ -179,13 +184,42 @@ TEST(ListImport, ALargeImportShowsItsProgressOnATerminal) {
   EXPECT_EQ(std::system(command.c_str()), 0);
   reader.join();
   close(master);
-  EXPECT_NE(seen.find("checking rows: 600 of 600 (100%)"), std::string::npos) << seen;
+  EXPECT_NE(seen.find("checking rows: 600 (100%)"), std::string::npos) << seen;
   EXPECT_EQ(ParseBbsList(*dir.Read("VANTRELL.DAT"), 1000).size(), 600u);
 
   // Not on a terminal, nothing but the report.
   dir.Write("VANTRELL.DAT", "");
   ToolRun quiet = RunListTool(dir, {"import", "--format", "csv", "rows.csv"});
   EXPECT_EQ(quiet.err, "");
+}
+
+// A list a few boards short of full: the rows are checked until its last
+// slot is taken, and the rest are counted, not read.
+TEST(ListImport, StopsReadingRowsOnceTheListIsFull) {
+  e2e::NodeDirectory dir;
+  constexpr int kRoom = 3;
+  std::string list;
+  for (int i = 0; i < BbsTable::kMaxEntries - kRoom; ++i) {
+    char number[16];
+    std::snprintf(number, sizeof number, "555-%03d-%04d", i / 10000, i % 10000);
+    list += FormatBbsLine(MadeUpBoard("Board " + std::to_string(i), number));
+  }
+  dir.Write("VANTRELL.DAT", list);
+  const std::string fresh = ",2400,S,L,O,N,N,N,,\r\n";
+  std::string csv = kHeading + "Board 7,555-900-0000" + fresh +  // row 2: doubles entry 8, takes no slot
+                    "Slow,555-900-0001,0,S,L,O,N,N,N,,\r\n";       // row 3: refused
+  for (int i = 2; i < 12; ++i) csv += "Fresh " + std::to_string(i) + ",555-900-00" + std::to_string(10 + i) + fresh;
+  dir.Write("rows.csv", csv);
+  ToolRun run = RunListTool(dir, {"import", "--format", "csv", "rows.csv"});
+  EXPECT_EQ(run.status, 1) << run.err;
+  EXPECT_EQ(run.out,
+            "skipped row 2: probably the same board as entry 8 \"Board 7\" (same name)\n"
+            "refused row 3: Modem Speed must be above 0 and below 99999\n"
+            "the list is full: 7 rows from row 7 on not read\n"
+            "imported 3 entries of 12 rows\n");
+  const std::vector<BbsEntry> now = ParseBbsList(*dir.Read("VANTRELL.DAT"), BbsTable::kMaxEntries + 1u);
+  ASSERT_EQ(now.size(), static_cast<std::size_t>(BbsTable::kMaxEntries));
+  EXPECT_EQ(now.back().Name, "Fresh 4");
 }
 
 }  // namespace

@@ -2,6 +2,8 @@
 
 #include <csv.h>
 
+#include <istream>
+#include <iterator>
 #include <nlohmann/json.hpp>
 
 #include "app/entry_rules.h"
@@ -27,61 +29,200 @@ std::string FoldedKey(std::string_view key) {
   return folded;
 }
 
-// The state libcsv's callbacks fill: the fields of the record being read,
-// the heading, and the rows so far.
+// The state libcsv's callbacks fill: the fields of the record being read
+// and the bytes they took, the heading, and what went to the sink.
 struct CsvReading {
-  ImportedRows result{"row", {}, {}};
+  const RowSink* sink = nullptr;
+  ImportReading result{"row", 0, {}};
   std::vector<std::string> heading;
   std::vector<std::string> fields;
+  std::size_t record_bytes = 0;
   int record = 0;
 };
 
 void CsvField(void* data, std::size_t size, void* state) {
   auto& reading = *static_cast<CsvReading*>(state);
+  reading.record_bytes += size + 1;
+  // Past the bound the record is refused whole once its block is parsed.
+  if (reading.record_bytes > kMaxRowBytes) return;
   reading.fields.emplace_back(data == nullptr ? "" : std::string(static_cast<const char*>(data), size));
+}
+
+// The heading names each column once; empty when it does.
+std::string HeadingProblem(const std::vector<std::string>& heading) {
+  for (std::size_t i = 0; i < heading.size(); ++i)
+    for (std::size_t j = 0; j < i; ++j)
+      if (heading[i] == heading[j]) return "the heading names the column '" + heading[i] + "' twice";
+  return {};
 }
 
 void CsvRecordEnd(int, void* state) {
   auto& reading = *static_cast<CsvReading*>(state);
+  // Once the input is refused, what follows is not looked at.
+  if (!reading.result.error.empty() || reading.record_bytes > kMaxRowBytes) return;
   ++reading.record;
+  reading.record_bytes = 0;
   std::vector<std::string> fields = std::move(reading.fields);
   reading.fields.clear();
   if (reading.record == 1) {
     for (const std::string& key : fields) reading.heading.push_back(FoldedKey(key));
+    reading.result.error = HeadingProblem(reading.heading);
     return;
   }
   ImportRow row;
   row.number = reading.record;
+  row.unit = reading.result.unit;
   if (fields.size() != reading.heading.size()) {
     row.problem = "has " + std::to_string(fields.size()) + " fields, the heading " +
                   std::to_string(reading.heading.size());
   } else {
     for (std::size_t i = 0; i < fields.size(); ++i) row.values.emplace_back(reading.heading[i], std::move(fields[i]));
   }
-  reading.result.rows.push_back(std::move(row));
+  ++reading.result.rows;
+  (*reading.sink)(row);
 }
 
 // Blanks belong to the field: nothing is trimmed from unquoted fields.
 int NoBlanks(unsigned char) { return 0; }
 
-// A JSON value as the text of a column; false when it is no text, number,
-// boolean or null.
-bool JsonText(const nlohmann::json& value, std::string& text) {
-  if (value.is_string()) {
-    text = value.get<std::string>();
-  } else if (value.is_boolean()) {
-    text = value.get<bool>() ? "Y" : "N";
-  } else if (value.is_number_integer()) {
-    text = std::to_string(value.get<std::int64_t>());
-  } else if (value.is_number_unsigned()) {
-    text = std::to_string(value.get<std::uint64_t>());
-  } else if (value.is_null()) {
-    text.clear();
-  } else {
+// The bound of one row, for messages.
+std::string RowBound() { return std::to_string(kMaxRowBytes >> 20) + " MiB"; }
+
+// How much of one JSON row the parser has taken, counted by the iterator it
+// reads through and reset by the reader at each row's end.
+struct RowBudget {
+  std::size_t used = 0;
+  bool exceeded = false;
+};
+
+// The input as the JSON parser reads it: a character at a time from the
+// stream, ending early once a row has taken more than its bound.
+class BoundedInput {
+ public:
+  using iterator_category = std::input_iterator_tag;
+  using value_type = char;
+  using difference_type = std::ptrdiff_t;
+  using pointer = const char*;
+  using reference = char;
+
+  BoundedInput() = default;
+  BoundedInput(std::istream& in, RowBudget* budget) : at_(in), budget_(budget) {}
+  char operator*() const { return *at_; }
+  BoundedInput& operator++() {
+    ++at_;
+    if (++budget_->used > kMaxRowBytes) budget_->exceeded = true;
+    return *this;
+  }
+  // Equal to the end past the stream's end or the row's bound.
+  bool operator==(const BoundedInput& other) const { return AtEnd() == other.AtEnd(); }
+
+ private:
+  bool AtEnd() const { return at_ == std::istreambuf_iterator<char>() || (budget_ != nullptr && budget_->exceeded); }
+  std::istreambuf_iterator<char> at_;
+  RowBudget* budget_ = nullptr;
+};
+
+// The JSON parser's events made into rows: the array's objects, each handed
+// on at its end. Nesting is followed only as deep as kMaxJsonDepth.
+class JsonRowReader {
+ public:
+  JsonRowReader(const RowSink& sink, RowBudget& budget) : sink_(sink), budget_(budget) {}
+  ImportReading result{"object", 0, {}};
+
+  bool null() { return Text(""); }
+  bool boolean(bool value) { return Text(value ? "Y" : "N"); }
+  bool number_integer(std::int64_t value) { return Text(std::to_string(value)); }
+  bool number_unsigned(std::uint64_t value) { return Text(std::to_string(value)); }
+  bool number_float(double, const std::string&) { return Other("a number with a fraction"); }
+  bool string(std::string& value) { return Text(std::move(value)); }
+  bool binary(nlohmann::json::binary_t&) { return Other("binary data"); }
+  bool key(std::string& name) {
+    key_ = std::move(name);
+    return true;
+  }
+  bool start_object(std::size_t) { return Open(true); }
+  bool end_object() { return Close(); }
+  bool start_array(std::size_t) { return Open(false); }
+  bool end_array() { return Close(); }
+  bool parse_error(std::size_t, const std::string&, const nlohmann::detail::exception& error) {
+    if (budget_.exceeded) {
+      result.error = "object " + std::to_string(number_ + (depth_ > kInList ? 0 : 1)) + " takes more than " + RowBound();
+      return false;
+    }
+    // A syntax error, or a number too large for any type.
+    std::string what = error.what();
+    // The library's own tag in front of the message says nothing to a sysop.
+    if (std::size_t tag = what.find("] "); tag != std::string::npos) what.erase(0, tag + 2);
+    result.error = "not JSON: " + what;
     return false;
   }
-  return true;
-}
+
+ private:
+  // Depth 0 is outside everything, 1 inside the list's array, 2 inside a row.
+  static constexpr int kInList = 1;
+  static constexpr int kInRow = 2;
+
+  bool NotAList() {
+    result.error = "not a JSON array of objects";
+    return false;
+  }
+  // A row of the list ends: it goes to the sink, and the next one's bytes
+  // count afresh.
+  void EndRow() {
+    ++result.rows;
+    row_.unit = result.unit;
+    sink_(row_);
+    row_ = ImportRow{};
+    budget_.used = 0;
+  }
+  // A plain value: a column's text in a row; in the list, a row that is no object.
+  bool Text(std::string value) {
+    if (depth_ == 0) return NotAList();
+    if (depth_ == kInList) {
+      row_.number = ++number_;
+      row_.problem = "is not an object";
+      EndRow();
+    } else if (depth_ == kInRow && row_.problem.empty()) {
+      row_.values.emplace_back(FoldedKey(key_), std::move(value));
+    }
+    return true;
+  }
+  // A value no column takes.
+  bool Other(std::string_view what) {
+    if (depth_ != kInRow) return Text("");
+    if (row_.problem.empty()) row_.problem = "holds " + std::string(what) + " as '" + key_ + "'";
+    return true;
+  }
+  bool Open(bool object) {
+    if (depth_ == 0 && object) return NotAList();
+    if (depth_ >= kMaxJsonDepth) {
+      result.error = "nested deeper than " + std::to_string(kMaxJsonDepth) + " levels in object " +
+                     std::to_string(number_);
+      return false;
+    }
+    if (depth_ == kInList) {
+      row_.number = ++number_;
+      if (!object) row_.problem = "is not an object";
+    } else if (depth_ == kInRow && row_.problem.empty()) {
+      row_.problem = "holds an array or an object as '" + key_ + "'";
+    }
+    if (depth_ == 0) budget_.used = 0;
+    ++depth_;
+    return true;
+  }
+  bool Close() {
+    --depth_;
+    if (depth_ == kInList) EndRow();
+    return true;
+  }
+
+  const RowSink& sink_;
+  RowBudget& budget_;
+  int depth_ = 0;
+  int number_ = 0;  // the objects begun so far
+  std::string key_;
+  ImportRow row_;
+};
 
 // Y, yes, true and 1 set an attribute; N, no, false, 0 and nothing clear it.
 bool ReadAttribute(std::string_view text, bool& attribute) {
@@ -95,85 +236,69 @@ bool ReadAttribute(std::string_view text, bool& attribute) {
 
 }  // namespace
 
-ImportedRows ReadCsvRows(std::string_view text) {
-  if (text.starts_with(kByteOrderMark)) text.remove_prefix(kByteOrderMark.size());
+ImportReading ReadCsvRows(std::istream& in, const RowSink& sink) {
   CsvReading reading;
+  reading.sink = &sink;
   csv_parser parser;
   if (csv_init(&parser, CSV_STRICT | CSV_STRICT_FINI) != 0) {
     reading.result.error = "out of memory";
     return reading.result;
   }
   csv_set_space_func(&parser, NoBlanks);
-  std::size_t read = csv_parse(&parser, text.data(), text.size(), CsvField, CsvRecordEnd, &reading);
-  if (read != text.size() || csv_fini(&parser, CsvField, CsvRecordEnd, &reading) != 0) {
+  // The reading loop: a block of the input at a time through the parser,
+  // whose callbacks hand each record on as it ends.
+  std::vector<char> block(64 * 1024);
+  bool first = true;
+  bool parsed = true;
+  while (parsed && reading.result.error.empty()) {
+    in.read(block.data(), static_cast<std::streamsize>(block.size()));
+    std::string_view text(block.data(), static_cast<std::size_t>(in.gcount()));
+    if (text.empty()) break;
+    if (first && text.starts_with(kByteOrderMark)) text.remove_prefix(kByteOrderMark.size());
+    first = false;
+    parsed = csv_parse(&parser, text.data(), text.size(), CsvField, CsvRecordEnd, &reading) == text.size();
+    if (reading.record_bytes > kMaxRowBytes || parser.entry_pos > kMaxRowBytes)
+      reading.result.error = "row " + std::to_string(reading.record + 1) + " takes more than " + RowBound();
+  }
+  if (reading.result.error.empty() && (!parsed || csv_fini(&parser, CsvField, CsvRecordEnd, &reading) != 0)) {
     reading.result.error = "not CSV at row " + std::to_string(reading.record + 1) + ": " +
                            csv_strerror(csv_error(&parser)) + " (a quote out of place?)";
   }
   csv_free(&parser);
-  if (reading.result.error.empty()) {
-    for (std::size_t i = 0; i < reading.heading.size(); ++i)
-      for (std::size_t j = 0; j < i; ++j)
-        if (reading.heading[i] == reading.heading[j])
-          reading.result.error = "the heading names the column '" + reading.heading[i] + "' twice";
-    if (reading.record == 0) reading.result.error = "no heading row";
-  }
+  if (reading.result.error.empty() && reading.record == 0) reading.result.error = "no heading row";
   return reading.result;
 }
 
-ImportedRows ReadJsonRows(std::string_view text) {
-  ImportedRows result{"object", {}, {}};
-  if (text.starts_with(kByteOrderMark)) text.remove_prefix(kByteOrderMark.size());
-  nlohmann::json list;
-  try {
-    list = nlohmann::json::parse(text);
-  } catch (const nlohmann::json::exception& error) {
-    // A syntax error, or a number too large for any type (out_of_range).
-    std::string what = error.what();
-    // The library's own tag in front of the message says nothing to a sysop.
-    if (std::size_t tag = what.find("] "); tag != std::string::npos) what.erase(0, tag + 2);
-    result.error = "not JSON: " + what;
-    return result;
+ImportReading ReadJsonRows(std::istream& in, const RowSink& sink) {
+  // A byte order mark is no JSON, but editors write one.
+  for (char mark : kByteOrderMark) {
+    if (in.peek() != static_cast<unsigned char>(mark)) break;
+    in.get();
   }
-  if (!list.is_array()) {
-    result.error = "not a JSON array of objects";
-    return result;
-  }
-  int number = 0;
-  for (const nlohmann::json& item : list) {
-    ImportRow row;
-    row.number = ++number;
-    if (!item.is_object()) {
-      row.problem = "is not an object";
-    } else {
-      for (const auto& [key, value] : item.items()) {
-        std::string text_value;
-        if (!JsonText(value, text_value)) {
-          row.problem = "holds an array or an object as '" + key + "'";
-          break;
-        }
-        row.values.emplace_back(FoldedKey(key), std::move(text_value));
-      }
-    }
-    result.rows.push_back(std::move(row));
-  }
-  return result;
+  RowBudget budget;
+  JsonRowReader reader(sink, budget);
+  nlohmann::json::sax_parse(BoundedInput(in, &budget), BoundedInput(), &reader);
+  return reader.result;
 }
 
-std::optional<ImportedRows> ReadRows(std::string_view format, std::string_view text) {
-  if (format == "csv") return ReadCsvRows(text);
-  if (format == "json") return ReadJsonRows(text);
+std::optional<ImportReading> ReadRows(std::string_view format, std::istream& in, const RowSink& sink) {
+  if (format == "csv") return ReadCsvRows(in, sink);
+  if (format == "json") return ReadJsonRows(in, sink);
   const ExchangeFormat* exchange = FindExchangeFormat(format);
   if (exchange == nullptr) return std::nullopt;
-  ExchangeReading reading = exchange->read(text);
-  ImportedRows rows{reading.unit, {}, std::move(reading.error)};
-  for (ExchangeRow& read : reading.rows) {
+  const std::string text{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+  ExchangeReading read = exchange->read(text);
+  ImportReading reading{read.unit, 0, std::move(read.error)};
+  for (ExchangeRow& exchanged : read.rows) {
     ImportRow row;
-    row.number = read.number;
-    row.problem = std::move(read.problem);
-    if (row.problem.empty()) row.object = std::move(read.object);
-    rows.rows.push_back(std::move(row));
+    row.number = exchanged.number;
+    row.unit = read.unit;
+    row.problem = std::move(exchanged.problem);
+    if (row.problem.empty()) row.object = std::move(exchanged.object);
+    ++reading.rows;
+    sink(row);
   }
-  return rows;
+  return reading;
 }
 
 RowEntry EntryFromRow(const ImportRow& row) {
