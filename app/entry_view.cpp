@@ -85,7 +85,7 @@ std::string VerifierFinding(const EntryObject& service) {
   if (!service.is_object()) return {};
   auto check = service.find("check");
   if (check == service.end() || !check->is_object()) return {};
-  if (std::string since = IsoDate(TextAt(*check, "first_failure")); !since.empty())
+  if (std::string since = IsoDate(TextAt(*check, "failing_since")); !since.empty())
     return "Not answering since " + since;
   if (std::string seen = IsoDate(TextAt(*check, "last_seen")); !seen.empty()) return "Last seen " + seen;
   return {};

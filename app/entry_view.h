@@ -40,7 +40,8 @@ std::string SinceYear(const EntryObject& object);
 
 // What the verifier found of one service (its `check`): "Last seen
 // 2026-12-20", "Not answering since 2026-12-01" (the first failure after
-// the last success), or empty when it has found nothing it can date.
+// the last success, `failing_since`), or empty when it has found nothing
+// it can date.
 std::string VerifierFinding(const EntryObject& service);
 
 // One service of an entry as the detail screen shows it.

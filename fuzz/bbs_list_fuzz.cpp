@@ -1,12 +1,13 @@
 // VANTRELL.DAT: any file loads without harm, every entry it gives writes back
-// and reads back as the same entry, its tail read without harm, and a save
-// keeps all of them.
+// and reads back as the same entry, its tail read without harm (and shown
+// by the screens without a control character), and a save keeps all of them.
 #include <cstdlib>
 #include <string>
 #include <vector>
 
 #include "app/bbs_list.h"
 #include "app/entry_tail.h"
+#include "app/entry_view.h"
 #include "fuzz/fuzz_support.h"
 #include "platform/files.h"
 
@@ -18,6 +19,12 @@ std::vector<BbsEntry> Reread(const std::vector<BbsEntry>& entries) {
   std::string contents;
   for (const BbsEntry& entry : entries) contents += FormatBbsLine(entry);
   return ParseBbsList(contents, BbsTable::kMaxEntries);
+}
+
+// Aborts on a control character or DEL.
+void ExpectPrintable(std::string_view text) {
+  for (char c : text)
+    if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) std::abort();
 }
 
 }  // namespace
@@ -41,6 +48,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (!object.is_object() || !object.contains("name")) std::abort();
     BbsEntry again = EntryFromObject(object);
     if (!ParseBbsList(FormatBbsLine(again), 2).at(0).Tail.starts_with(again.Tail)) std::abort();
+    // What the internet screens show of the tail reaches no terminal as a control.
+    ExpectPrintable(InternetText(entry, 38));
+    ExpectPrintable(SinceYear(object));
+    for (const std::string& address : InternetAddressTexts(entry)) ExpectPrintable(address);
+    for (const ServiceLine& line : ServiceLines(object, 66)) {
+      ExpectPrintable(line.protocol);
+      ExpectPrintable(line.address);
+      ExpectPrintable(line.finding);
+    }
   }
 
   // One new entry saved: the file then holds what was loaded and the new one.

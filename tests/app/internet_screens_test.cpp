@@ -25,9 +25,9 @@ namespace {
 constexpr const char* kNightjar = R"({"name":"Nightjar Station","sysop":[{"name":"Ivo Prentiss"}],
   "service":[
     {"protocol":"telnet","address":"nightjar.example.org","port":2323,
-     "check":{"last_checked":"2026-12-20T04:00:00.000Z","last_seen":"2026-12-20T04:00:00.000Z","status":"online"}},
+     "check":{"last_checked":"2026-12-20T04:00:00.000Z","last_seen":"2026-12-20T04:00:00.000Z","last_status":"online"}},
     {"protocol":"ssh","address":"nightjar.example.org","port":2222,
-     "check":{"last_seen":"2026-11-02T04:00:00.000Z","first_failure":"2026-12-01T04:00:00.000Z","status":"refused"}},
+     "check":{"last_seen":"2026-11-02T04:00:00.000Z","failing_since":"2026-12-01T04:00:00.000Z","last_status":"refused"}},
     {"protocol":"modem","address":"555-402-7781","max_rate":28800}],
   "location":"Duluth, MN","software":"Kestrel/2",
   "description":["Two CD-ROMs of shareware online","Teleconference every Friday night"],
