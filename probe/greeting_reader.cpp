@@ -9,8 +9,6 @@ inline namespace probe {
 
 namespace {
 
-constexpr std::uint8_t kEsc = 0x1B;
-
 // The telnet commands and options the probe handles.
 constexpr std::uint8_t kIac = 255, kDont = 254, kDo = 253, kWont = 252, kWill = 251, kSb = 250, kSe = 240,
                        kNop = 241;
@@ -28,10 +26,8 @@ constexpr int kMostTerminalTypes = 4;
 // Answers per option: enough for a board that turns an option off and on
 // again, never a loop.
 constexpr std::uint8_t kMostAnswersPerOption = 4;
-// A subnegotiation longer than this is skipped unread, and a control sequence
-// with more parameter bytes is not one a terminal would act on.
+// A subnegotiation longer than this is skipped unread.
 constexpr std::size_t kMostSubBytes = 64;
-constexpr std::size_t kMostParameterBytes = 16;
 constexpr int kMostCursorAnswers = 16;
 
 bool Among(std::span<const std::uint8_t> options, std::uint8_t option) {
@@ -65,32 +61,32 @@ void CursorModel::Print() {
   }
 }
 
-void CursorModel::Control(std::uint8_t final_byte, std::string* reply) {
+void CursorModel::Control(std::uint8_t final_byte, std::string_view parameters, std::string* reply) {
   // A sequence with a private marker (ESC [ = 6 n, ESC [ ? ...) is not one an
   // ANSI terminal acts on.
-  const bool plain = parameters_.find_first_not_of("0123456789;") == std::string::npos;
+  const bool plain = parameters.find_first_not_of("0123456789;") == std::string::npos;
   if (!plain) return;
   auto clamp = [](int value, int most) { return std::clamp(value, 1, most); };
   switch (final_byte) {
     case 'H':
     case 'f':
-      row_ = clamp(Parameter(parameters_, 0, 1), kRows);
-      column_ = clamp(Parameter(parameters_, 1, 1), kColumns);
+      row_ = clamp(Parameter(parameters, 0, 1), kRows);
+      column_ = clamp(Parameter(parameters, 1, 1), kColumns);
       break;
     case 'A':
-      row_ = clamp(row_ - Parameter(parameters_, 0, 1), kRows);
+      row_ = clamp(row_ - Parameter(parameters, 0, 1), kRows);
       break;
     case 'B':
-      row_ = clamp(row_ + Parameter(parameters_, 0, 1), kRows);
+      row_ = clamp(row_ + Parameter(parameters, 0, 1), kRows);
       break;
     case 'C':
-      column_ = clamp(column_ + Parameter(parameters_, 0, 1), kColumns);
+      column_ = clamp(column_ + Parameter(parameters, 0, 1), kColumns);
       break;
     case 'D':
-      column_ = clamp(column_ - Parameter(parameters_, 0, 1), kColumns);
+      column_ = clamp(column_ - Parameter(parameters, 0, 1), kColumns);
       break;
     case 'J':  // a whole clear homes the cursor on a BBS terminal
-      if (Parameter(parameters_, 0, 0) == 2) row_ = column_ = 1;
+      if (Parameter(parameters, 0, 0) == 2) row_ = column_ = 1;
       break;
     case 's':
       saved_row_ = row_;
@@ -101,7 +97,7 @@ void CursorModel::Control(std::uint8_t final_byte, std::string* reply) {
       column_ = saved_column_;
       break;
     case 'n':
-      if (parameters_ == "6" && answers_ < kMostCursorAnswers) {
+      if (parameters == "6" && answers_ < kMostCursorAnswers) {
         ++answers_;
         *reply += "\x1b[" + std::to_string(row_) + ";" + std::to_string(column_) + "R";
       }
@@ -112,52 +108,27 @@ void CursorModel::Control(std::uint8_t final_byte, std::string* reply) {
 }
 
 void CursorModel::Take(std::uint8_t byte, std::string* reply) {
-  switch (state_) {
-    case State::Ground:
-      if (byte == kEsc) {
-        state_ = State::Escape;
-      } else if (byte == '\r') {
-        column_ = 1;
-      } else if (byte == '\n') {
-        row_ = std::min(row_ + 1, kRows);
-      } else if (byte == '\b') {
-        column_ = std::max(column_ - 1, 1);
-      } else if (byte == '\f') {
-        row_ = column_ = 1;
-      } else if (byte == '\t') {
-        column_ = std::min((column_ - 1) / 8 * 8 + 9, kColumns);
-      } else if (byte >= 0x20 && byte != 0x7F) {
-        Print();  // a code page 437 terminal shows every other byte as a glyph
-      }
+  switch (scanner_.Take(byte)) {
+    case EscapeScanner::Byte::Control:
+      Control(scanner_.Final(), scanner_.Parameters(), reply);
       return;
-    case State::Escape:
-      if (byte == '[') {
-        state_ = State::Control;
-        parameters_.clear();
-      } else if (byte == ']' || byte == 'P' || byte == '_' || byte == '^' || byte == 'X') {
-        state_ = State::String;
-      } else {
-        state_ = byte == kEsc ? State::Escape : State::Ground;
-      }
+    case EscapeScanner::Byte::Inside:
       return;
-    case State::Control:
-      if (byte >= 0x40 && byte <= 0x7E) {
-        Control(byte, reply);
-        state_ = State::Ground;
-      } else if (byte >= 0x20 && byte <= 0x3F) {
-        if (parameters_.size() < kMostParameterBytes) parameters_ += static_cast<char>(byte);
-        else parameters_ = "!";  // too long to act on
-      } else {
-        state_ = byte == kEsc ? State::Escape : State::Ground;
-      }
-      return;
-    case State::String:
-      if (byte == 0x07) state_ = State::Ground;
-      else if (byte == kEsc) state_ = State::StringEscape;
-      return;
-    case State::StringEscape:
-      state_ = byte == '\\' ? State::Ground : (byte == kEsc ? State::StringEscape : State::String);
-      return;
+    case EscapeScanner::Byte::Plain:
+      break;
+  }
+  if (byte == '\r') {
+    column_ = 1;
+  } else if (byte == '\n') {
+    row_ = std::min(row_ + 1, kRows);
+  } else if (byte == '\b') {
+    column_ = std::max(column_ - 1, 1);
+  } else if (byte == '\f') {
+    row_ = column_ = 1;
+  } else if (byte == '\t') {
+    column_ = std::min((column_ - 1) / 8 * 8 + 9, kColumns);
+  } else if (byte >= 0x20 && byte != 0x7F) {
+    Print();  // a code page 437 terminal shows every other byte as a glyph
   }
 }
 

@@ -11,6 +11,8 @@
 #include <string>
 #include <string_view>
 
+#include "probe/escape_scanner.h"
+
 namespace vantrell {
 inline namespace probe {
 
@@ -26,12 +28,10 @@ class CursorModel {
   int Column() const { return column_; }
 
  private:
-  enum class State : std::uint8_t { Ground, Escape, Control, String, StringEscape };
   void Print();
-  void Control(std::uint8_t final_byte, std::string* reply);
+  void Control(std::uint8_t final_byte, std::string_view parameters, std::string* reply);
 
-  State state_ = State::Ground;
-  std::string parameters_;  // of the control sequence being read, bounded
+  EscapeScanner scanner_;
   int row_ = 1, column_ = 1;
   int saved_row_ = 1, saved_column_ = 1;
   int answers_ = 0;  // a board that asks without end gets a bounded number of answers

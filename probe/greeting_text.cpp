@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <optional>
 
+#include "probe/escape_scanner.h"
 #include "session/code_page_437.h"
 
 namespace vantrell {
@@ -12,44 +13,17 @@ inline namespace probe {
 
 namespace {
 
-constexpr std::uint8_t kEsc = 0x1B;
-
 // The bytes with every escape sequence and control character taken out; a
 // line end of any kind becomes one LF, a tab a blank.
 std::string WithoutControls(std::string_view data) {
-  enum class State { Ground, Escape, Intermediate, Control, String, StringEscape } state = State::Ground;
+  EscapeScanner scanner;
   std::string kept;
   for (char c : data) {
     const auto byte = static_cast<std::uint8_t>(c);
-    switch (state) {
-      case State::Ground:
-        if (byte == kEsc) state = State::Escape;
-        else if (byte == '\r' || byte == '\n' || byte == '\f') kept += '\n';
-        else if (byte == '\t') kept += ' ';
-        else if (byte >= 0x20 && byte != 0x7F) kept += c;
-        break;
-      case State::Escape:
-        if (byte == '[') state = State::Control;
-        else if (byte == ']' || byte == 'P' || byte == '_' || byte == '^' || byte == 'X') state = State::String;
-        else if (byte >= 0x20 && byte <= 0x2F) state = State::Intermediate;
-        else if (byte != kEsc) state = State::Ground;
-        break;
-      case State::Intermediate:  // ESC ( B and its kin: intermediates, then one final byte
-        if (byte < 0x20 || byte > 0x2F) state = byte == kEsc ? State::Escape : State::Ground;
-        break;
-      case State::Control:
-        if (byte >= 0x40 && byte <= 0x7E) state = State::Ground;
-        else if (byte == kEsc) state = State::Escape;
-        else if (byte < 0x20 || byte > 0x3F) state = State::Ground;  // a broken sequence ends here
-        break;
-      case State::String:  // ended by BEL or ESC backslash
-        if (byte == 0x07) state = State::Ground;
-        else if (byte == kEsc) state = State::StringEscape;
-        break;
-      case State::StringEscape:
-        state = byte == '\\' ? State::Ground : (byte == kEsc ? State::StringEscape : State::String);
-        break;
-    }
+    if (scanner.Take(byte) != EscapeScanner::Byte::Plain) continue;
+    if (byte == '\r' || byte == '\n' || byte == '\f') kept += '\n';
+    else if (byte == '\t') kept += ' ';
+    else if (byte >= 0x20 && byte != 0x7F) kept += c;
   }
   return kept;
 }
