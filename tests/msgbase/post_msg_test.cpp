@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <functional>
 
+#include "msgbase/hudson_layout.h"
 #include "platform/clock.h"
 #include "platform/files.h"
 #include "platform/locks.h"

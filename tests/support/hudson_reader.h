@@ -1,6 +1,8 @@
-// Test support for the Hudson message base: a reader that loads the five
-// files of a base and lists every broken invariant, a maker of empty bases,
-// byte snapshots of a base, scratch directories and the debug log's lines.
+// Test support for the Hudson message base: a reader written from the
+// format's description alone (it shares no table or routine with the door's
+// writer) that loads the five files of a base and lists every broken
+// invariant, a maker of empty bases, byte snapshots of a base, scratch
+// directories and the debug log's lines.
 #pragma once
 
 #include <array>
@@ -9,8 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "msgbase/hudson_layout.h"
-#include "msgbase/post_msg.h"
+#include "msgbase/msg_header.h"
 
 namespace vantrell {
 inline namespace test_support {
@@ -22,12 +23,17 @@ struct IndexEntry {
   std::uint8_t Board = 0;
 };
 
+// Boards 1 to 200; a text block of MSGTXT.BBS: its length byte, then 255
+// character positions.
+inline constexpr std::size_t kBoards = 200;
+using TextBlock = std::array<std::uint8_t, 256>;
+
 struct HudsonBase {
   std::uint16_t LowMsg = 0, HighMsg = 0, TotalMsgs = 0;
-  std::array<std::uint16_t, kBoardCount> ActiveMsgs{};  // board 1 first
+  std::array<std::uint16_t, kBoards> ActiveMsgs{};  // board 1 first
   std::vector<IndexEntry> index;
   std::vector<MsgHdrRecord> headers;
-  std::vector<MsgTxtImage> blocks;
+  std::vector<TextBlock> blocks;
   std::vector<std::string> addressees;
   // Every invariant the base breaks; empty when it is consistent.
   std::vector<std::string> problems;

@@ -77,9 +77,22 @@ TEST(ListRepair, WritesWhatTheDoorLoadsAndKeepsTheOldFileBesideIt) {
 
   ToolRun repair = RunListTool(dir, {"repair"});
   EXPECT_EQ(repair.status, 0) << repair.err;
-  std::string repaired;
-  for (const BbsEntry& entry : ParseBbsList(before, BbsTable::kMaxEntries)) repaired += FormatBbsLine(entry);
-  EXPECT_EQ(*dir.Read("VANTRELL.DAT"), repaired);
+  // Each line as the door reads it, worked out by hand from its way of
+  // reading: fields end at any quote and the separators are skipped by
+  // count (line 3), the blank line is skipped, attribute letters other than
+  // Y and N are no, a description keeps 60 characters and what follows the
+  // line's end is dropped (line 5), and a cut line keeps what it has.
+  const std::string repaired =
+      "\"The Lighthouse\",\"555-201-4417\",\"14400\",\"Harborlight\",\"Fairhaven, MA\",\"Margo Tellier\","
+      "\"NNY\",\"Coastal weather\",\"\";\r\n"
+      "\"Copper Kettle\",\"555-318-0925\",\"14400\",\"Harborlight\",\"Fairhaven, MA\",\"Margo Tellier\","
+      "\"NNY\",\"Coastal weather\",\"\";\r\n"
+      "\"Joe's \",\"st\",\"BS\",\"555-111-2222\",\"2400\",\"Soft\",\"NNN\",\"\",\"e\";\r\n"
+      "\"THE LIGHT-HOUSE\",\"555-777-0001\",\"9600\",\"Harborlight\",\"Fairhaven\",\"Ann\",\"YNN\","
+      "\"A description line that runs on well past the sixty characte\",\"\";\r\n"
+      "\"Kettle Two\",\"555 318 0925\",\"9600\",\"Brassworks\",\"Bisbee\",\"Dell\",\"NNN\",\"\",\"\";\r\n"
+      "\"Cut off\",\"555-1\",\"\",\"\",\"\",\"\",\"NNN\",\"\",\"\";\r\n";
+  EXPECT_TRUE(e2e::SameBytes(dir.Read("VANTRELL.DAT"), repaired));
   std::vector<std::string> backups;
   for (const auto& file : fs::directory_iterator(dir.path()))
     if (file.path().filename().string().starts_with("VANTRELL.DAT.")) backups.push_back(file.path().string());
