@@ -81,11 +81,11 @@ TEST(ListVerify, KeepsEachServicesHistoryAndBacksOffAfterFailures) {
   EXPECT_EQ(seen["version"], "3.21");
   EXPECT_EQ(seen["greeting"], EntryObject::array({"Synchronet BBS for Linux Version 3.21", "Login:"}));
   EXPECT_EQ(seen["last_seen"], seen["last_checked"]);
-  EXPECT_FALSE(seen.contains("first_failure"));
+  EXPECT_FALSE(seen.contains("failing_since"));
   EntryObject refused = CheckOf(node, 0, closed);
   EXPECT_EQ(refused["last_status"], "refused");
   EXPECT_EQ(refused["failures"], 1);
-  EXPECT_EQ(refused["first_failure"], refused["last_checked"]);
+  EXPECT_EQ(refused["failing_since"], refused["last_checked"]);
   EXPECT_FALSE(refused.contains("last_seen"));
   EXPECT_EQ(CheckOf(node, 1, 23)["last_status"], "no-such-host");
   EXPECT_EQ(CheckOf(node, 3, hostile.Port())["greeting"], EntryObject::array({"Welcome¢2J home"}));
@@ -102,7 +102,7 @@ TEST(ListVerify, KeepsEachServicesHistoryAndBacksOffAfterFailures) {
   ASSERT_EQ(show.status, 0) << show.err;
   EXPECT_NE(show.out.find("Software seen:        Synchronet 3.21"), std::string::npos) << show.out;
   EXPECT_NE(show.out.find("Last seen:            " + seen["last_seen"].get<std::string>()), std::string::npos);
-  EXPECT_NE(show.out.find("Not answering since:  " + refused["first_failure"].get<std::string>()), std::string::npos);
+  EXPECT_NE(show.out.find("Not answering since:  " + refused["failing_since"].get<std::string>()), std::string::npos);
 
   // Again at once: the failed services wait out their hour, the others are
   // probed.
@@ -122,7 +122,7 @@ TEST(ListVerify, KeepsEachServicesHistoryAndBacksOffAfterFailures) {
   EntryObject again = CheckOf(node, 0, closed);
   EXPECT_EQ(again["attempts"], 2);
   EXPECT_EQ(again["failures"], 2);
-  EXPECT_EQ(again["first_failure"], refused["first_failure"]);
+  EXPECT_EQ(again["failing_since"], refused["failing_since"]);
   EXPECT_EQ(CheckOf(node, 1, 23)["attempts"], 1);  // not among the entries named
 }
 
@@ -158,7 +158,7 @@ TEST(ListPurge, RemovesOnlyEntriesWhoseServicesAllFailedForTheDays) {
   auto failing = [](int days, std::string_view seen = "") {
     EntryObject service = Telnet(2323, "gone.example.org");
     service["check"] = {{"last_checked", DaysAgo(0)}, {"last_status", "refused"}, {"failures", 9},
-                        {"first_failure", DaysAgo(days)}};
+                        {"failing_since", DaysAgo(days)}};
     if (!seen.empty()) service["check"]["last_seen"] = seen;
     return service;
   };

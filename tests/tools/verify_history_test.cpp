@@ -29,7 +29,7 @@ TEST(VerifyHistory, ABoardThatKeepsFailingIsProbedLessOften) {
   EXPECT_FALSE(ParseTimeStamp("2026-13-01T00:00:00Z"));
 }
 
-TEST(VerifyHistory, FirstFailureIsTheOneAfterTheLastSuccess) {
+TEST(VerifyHistory, FailingSinceIsTheFirstFailureAfterTheLastSuccess) {
   ProbeResult online;
   online.status = ProbeStatus::Online;
   online.lines = {"Mystic BBS v1.10"};
@@ -47,12 +47,12 @@ TEST(VerifyHistory, FirstFailureIsTheOneAfterTheLastSuccess) {
   RecordProbe(check, online, "t1");
   RecordProbe(check, refused, "t2");
   RecordProbe(check, refused, "t3");
-  EXPECT_EQ(check["first_failure"], "t2");
+  EXPECT_EQ(check["failing_since"], "t2");
   EXPECT_EQ(check["failures"], 2);
   EXPECT_EQ(check["last_seen"], "t1");
   EXPECT_EQ(check["detail"], "Connection refused");
   RecordProbe(check, unknown, "t4");  // a greeting that names nothing keeps the software seen
-  EXPECT_FALSE(check.contains("first_failure"));
+  EXPECT_FALSE(check.contains("failing_since"));
   EXPECT_FALSE(check.contains("detail"));
   EXPECT_EQ(check["failures"], 0);
   EXPECT_EQ(check["last_seen"], "t4");

@@ -284,7 +284,7 @@ bool UnseenFor(const BbsEntry& entry, int days, std::time_t now) {
   for (const ProbedService& service : services) {
     const EntryObject check = object.at("service").at(service.index).value("check", EntryObject());
     if (!check.is_object()) return false;
-    std::optional<double> failing = DaysSince(TextAt(check, check_keys::kFirstFailure), now);
+    std::optional<double> failing = DaysSince(TextAt(check, check_keys::kFailingSince), now);
     if (!failing || *failing < days) return false;
     if (std::optional<double> seen = DaysSince(TextAt(check, check_keys::kLastSeen), now); seen && *seen < days)
       return false;

@@ -96,7 +96,7 @@ void RecordProbe(EntryObject& check, const ProbeResult& result, const std::strin
   if (success) {
     check[kLastSeen] = stamp;
     check[kFailures] = 0;
-    check.erase(kFirstFailure);
+    check.erase(kFailingSince);
     check.erase(kDetail);
     if (!result.software.empty()) {
       check[kSoftware] = result.software;
@@ -107,7 +107,7 @@ void RecordProbe(EntryObject& check, const ProbeResult& result, const std::strin
     if (result.hash.empty()) check.erase(kGreetingHash);
     else check[kGreetingHash] = result.hash;
   } else {
-    if (CountAt(check, kFailures) == 0 || TextAt(check, kFirstFailure).empty()) check[kFirstFailure] = stamp;
+    if (CountAt(check, kFailures) == 0 || TextAt(check, kFailingSince).empty()) check[kFailingSince] = stamp;
     check[kFailures] = CountAt(check, kFailures) + 1;
     if (result.detail.empty()) check.erase(kDetail);
     else check[kDetail] = result.detail;
@@ -177,7 +177,7 @@ std::string DescribeServices(const EntryObject& object) {
                             ", " + std::to_string(CountAt(check, kSuccesses)) + " of " +
                             std::to_string(CountAt(check, kAttempts)) + " answered)");
     row("Last seen:", TextAt(check, kLastSeen).empty() ? "never" : Printable(TextAt(check, kLastSeen)));
-    row("Not answering since:", Printable(TextAt(check, kFirstFailure)));
+    row("Not answering since:", Printable(TextAt(check, kFailingSince)));
     std::string software = Printable(TextAt(check, kSoftware));
     if (!software.empty() && !TextAt(check, kVersion).empty()) software += " " + Printable(TextAt(check, kVersion));
     row("Software seen:", software);
