@@ -17,6 +17,8 @@ int ExportCommand(int argc, char** argv, const ToolStreams& io);
 int ImportCommand(int argc, char** argv, const ToolStreams& io);
 int VerifyCommand(int argc, char** argv, const ToolStreams& io);
 int PurgeCommand(int argc, char** argv, const ToolStreams& io);
+int PublishCommand(int argc, char** argv, const ToolStreams& io);
+int SyncCommand(int argc, char** argv, const ToolStreams& io);
 
 }  // namespace tools_list
 }  // namespace vantrell

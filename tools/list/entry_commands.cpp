@@ -10,6 +10,7 @@
 #include "session/cp437_text.h"
 #include "tools/list/duplicates.h"
 #include "tools/list/verify_history.h"
+#include "tools/list/sbl_area.h"
 
 namespace vantrell {
 inline namespace tools_list {
@@ -102,6 +103,10 @@ void ApplyEdits(const CommandLine& line, BbsEntry& entry) {
 }
 
 const std::vector<OptionRow> kNoOptions = {};
+const std::vector<OptionRow> kRemoveOptions = {
+    {"publish", 0, false, "post an SBL-Remove message for each, into --area"},
+    {"area", 'a', true, "the message area: jam:PATH, jamecho:PATH or DIRECTORY:BOARD"},
+};
 const std::vector<OptionRow> kDedupeOptions = {
     {"yes", 'y', false, "remove them without asking"},
 };
@@ -129,19 +134,37 @@ int ShowCommand(int argc, char** argv, const ToolStreams& io) {
 }
 
 int RemoveCommand(int argc, char** argv, const ToolStreams& io) {
-  CommandLine line = ReadCommandLine(argc, argv, kNoOptions);
+  CommandLine line = ReadCommandLine(argc, argv, kRemoveOptions);
   if (line.help) {
-    io.out << HelpText("remove N...", "Removes the entries with these numbers on the door's list.", kNoOptions);
+    io.out << HelpText("remove N... [--publish --area SPEC]",
+                       "Removes the entries with these numbers on the door's list; with --publish an SBL-Remove\n"
+                       "message for each local one goes to the echo area, so other systems remove it too.",
+                       kRemoveOptions);
     return kExitOk;
   }
   if (line.operands.empty()) throw UsageError("remove: which entry? (vantrell-list remove N...)");
+  std::optional<SblArea> area;
+  if (line.Has("publish")) area = SblAreaOf(line, "remove --publish");
   LoadedList list;
   LoadList(line.file, list);
   const std::vector<int> numbers = EntryNumbers(line.operands, list.reading.entries.size());
   RequireSound(list.path, list.reading);
   RemoveEntries(line, io, list, numbers);
-  for (int number : numbers) io.out << "removed " << EntryLine(number, list.reading.entries[number - 1u]) << "\n";
-  return kExitOk;
+  const std::string address = area ? SystemAddressFor(line, io) : std::string();
+  int status = kExitOk;
+  for (int number : numbers) {
+    const BbsEntry& entry = list.reading.entries[number - 1u];
+    io.out << "removed " << EntryLine(number, entry) << "\n";
+    if (!area) continue;
+    const std::string failed = PublishRemoval(entry, *area, address, list.path);
+    if (failed.empty()) {
+      io.out << "published the removal of " << TextAt(EntryAsObject(entry), "name") << "\n";
+    } else {
+      io.out << "removal of " << TextAt(EntryAsObject(entry), "name") << " not published: " << failed << "\n";
+      status = kExitProblems;
+    }
+  }
+  return status;
 }
 
 int EditCommand(int argc, char** argv, const ToolStreams& io) {

@@ -27,6 +27,8 @@ constexpr Subcommand kSubcommands[] = {
     {"import", ImportCommand, "add entries from CSV or JSON, each checked as the form checks it"},
     {"verify", VerifyCommand, "probe the entries' internet services and keep each one's history"},
     {"purge", PurgeCommand, "remove entries whose internet services have not answered for N days"},
+    {"publish", PublishCommand, "post the local entries as SBL messages into the echo area the list travels in"},
+    {"sync", SyncCommand, "take in the SBL messages other systems sent into the echo area"},
 };
 
 // The overview of every subcommand and the options they all take.
