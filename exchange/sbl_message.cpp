@@ -41,14 +41,21 @@ std::size_t CharacterCount(std::string_view utf8) {
   return count;
 }
 
-// True when every byte sequence of the text is well-formed UTF-8.
+// True when the text is well-formed UTF-8: no overlong form, no surrogate,
+// nothing past U+10FFFF.
 bool IsUtf8(std::string_view text) {
   for (std::size_t i = 0; i < text.size();) {
     const unsigned char lead = static_cast<unsigned char>(text[i]);
     const std::size_t length = lead < 0x80 ? 1 : (lead >> 5) == 6 ? 2 : (lead >> 4) == 14 ? 3 : (lead >> 3) == 30 ? 4 : 0;
-    if (length == 0 || i + length > text.size() || (length == 2 && lead < 0xC2)) return false;
-    for (std::size_t k = 1; k < length; ++k)
-      if ((static_cast<unsigned char>(text[i + k]) & 0xC0) != 0x80) return false;
+    if (length == 0 || i + length > text.size()) return false;
+    char32_t code = length == 1 ? lead : lead & (0x7F >> length);
+    for (std::size_t k = 1; k < length; ++k) {
+      const unsigned char next = static_cast<unsigned char>(text[i + k]);
+      if ((next & 0xC0) != 0x80) return false;
+      code = (code << 6) | (next & 0x3F);
+    }
+    constexpr char32_t kLeast[] = {0, 0, 0x80, 0x800, 0x10000};
+    if (code < kLeast[length] || code > 0x10FFFF || (code >= 0xD800 && code <= 0xDFFF)) return false;
     i += length;
   }
   return true;
@@ -177,8 +184,10 @@ std::string LegacyBlock(const EntryObject& entry, std::string_view line_end) {
 // lines after a Number, Telnet or Network line speak of.
 struct LegacyReading {
   EntryObject entry;
-  EntryObject* service = nullptr;
-  EntryObject* network = nullptr;
+  // By position: the object's storage moves as keys are added.
+  std::optional<std::size_t> service, network;
+  EntryObject* Service() { return service ? &entry["service"][*service] : nullptr; }
+  EntryObject* Network() { return network ? &entry["network"][*network] : nullptr; }
 };
 
 using LegacyHandler = void (*)(LegacyReading& reading, const std::string& value);
@@ -189,11 +198,14 @@ EntryObject& Terminal(EntryObject& entry) {
   return terminal;
 }
 void SetTotal(LegacyReading& reading, std::string_view key, const std::string& value, std::int64_t unit = 1) {
-  if (std::optional<std::int64_t> number = NumberOf(value)) reading.entry["total"][std::string(key)] = *number * unit;
+  std::optional<std::int64_t> number = NumberOf(value);
+  if (!number || *number < 0 || *number > INT64_MAX / unit) return;
+  reading.entry["total"][std::string(key)] = *number * unit;
 }
 EntryObject& NewService(LegacyReading& reading, std::string_view protocol, const std::string& address) {
   EntryObject& services = reading.entry["service"];
   services.push_back({{"protocol", protocol}, {"address", address}});
+  reading.service = services.size() - 1;
   return services.back();
 }
 // "proto://host" split into its protocol and host.
@@ -230,44 +242,45 @@ const LegacyKey kLegacyKeys[] = {
      }},
     {"number",
      [](LegacyReading& r, const std::string& v) {
-       r.service = &NewService(r, "modem", v);
+       NewService(r, "modem", v);
      }},
     {"telnet",
      [](LegacyReading& r, const std::string& v) {
-       r.service = &NewService(r, "telnet", v);
-       (*r.service)["port"] = 23;
+       NewService(r, "telnet", v)["port"] = 23;
      }},
     {"port",
      [](LegacyReading& r, const std::string& v) {
-       if (std::optional<std::int64_t> port = NumberOf(v); port && r.service) (*r.service)["port"] = *port;
+       if (std::optional<std::int64_t> port = NumberOf(v); port && r.Service()) (*r.Service())["port"] = *port;
      }},
     {"minrate",
      [](LegacyReading& r, const std::string& v) {
        std::optional<std::int64_t> rate = NumberOf(v);
-       if (!rate || !r.service) return;
+       EntryObject* service = r.Service();
+       if (!rate || !service) return;
        if (*rate != kInternetMinRate) {
-         (*r.service)["min_rate"] = *rate;
+         (*service)["min_rate"] = *rate;
          return;
        }
-       (*r.service)["protocol"] = "telnet";
-       SplitUrl(*r.service);
-       (*r.service)["port"] = DefaultPort(TextAt(*r.service, "protocol"));
+       (*service)["protocol"] = "telnet";
+       SplitUrl(*service);
+       (*service)["port"] = DefaultPort(TextAt(*service, "protocol"));
      }},
     {"maxrate",
      [](LegacyReading& r, const std::string& v) {
        std::optional<std::int64_t> rate = NumberOf(v);
-       if (!rate || !r.service) return;
-       (*r.service)[Lower(TextAt(*r.service, "protocol")) == "modem" ? "max_rate" : "port"] = *rate;
+       EntryObject* service = r.Service();
+       if (!rate || !service) return;
+       (*service)[Lower(TextAt(*service, "protocol")) == "modem" ? "max_rate" : "port"] = *rate;
      }},
     {"network",
      [](LegacyReading& r, const std::string& v) {
        EntryObject& networks = r.entry["network"];
        networks.push_back({{"name", v}});
-       r.network = &networks.back();
+       r.network = networks.size() - 1;
      }},
     {"address",
      [](LegacyReading& r, const std::string& v) {
-       if (r.network) (*r.network)["address"] = v;
+       if (EntryObject* network = r.Network()) (*network)["address"] = v;
      }},
     {"terminal", [](LegacyReading& r, const std::string& v) { Terminal(r.entry)["types"].push_back(v); }},
     {"nodes",
@@ -360,7 +373,19 @@ std::string EncodeSblRemove(std::string_view name, std::string_view line_end) {
   return std::move(out.Out());
 }
 
-std::string SblBodyText(std::string_view body) { return IsUtf8(body) ? std::string(body) : Cp437ToUtf8Text(body); }
+std::string SblBodyText(std::string_view body) {
+  if (IsUtf8(body)) return std::string(body);
+  // The line ends and other control bytes stay what they are.
+  std::string text;
+  for (char c : body) {
+    const auto byte = static_cast<std::uint8_t>(c);
+    if (byte < 0x20 || byte == 0x7F)
+      text += c;
+    else
+      AppendCp437AsUtf8(text, byte);
+  }
+  return text;
+}
 
 std::vector<std::string> SblLines(std::string_view body) {
   std::vector<std::string> lines;
@@ -379,8 +404,9 @@ std::vector<std::string> SblLines(std::string_view body) {
 
 std::string SblName(std::string_view subject) { return RightTrimmed(subject); }
 
-EntryObject DecodeSblEntry(std::string_view body, std::string_view subject) {
+EntryObject DecodeSblEntry(std::string_view body, std::string_view subject_bytes) {
   const std::vector<std::string> lines = SblLines(SblBodyText(body));
+  const std::string subject = SblBodyText(subject_bytes);
   std::optional<std::size_t> begin, end;
   for (std::size_t i = 0; i < lines.size(); ++i) {
     if (EqualNoCase(lines[i], kJsonBegin)) begin = i;

@@ -46,7 +46,8 @@ std::vector<std::string> SblLines(std::string_view body);
 // blanks trimmed): the JSON block when the body has one, whatever it holds
 // (a block that does not parse gives the name alone, which the rules then
 // refuse), else the legacy block; the `entry` and `imported` keys of the
-// message are never taken.
+// message are never taken. The subject, like the body, may be UTF-8 or
+// code page 437.
 EntryObject DecodeSblEntry(std::string_view body, std::string_view subject);
 
 // Why an entry taken in is refused, empty when it passes: a name of 1 to 30
