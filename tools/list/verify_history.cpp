@@ -179,7 +179,10 @@ std::string DescribeServices(const EntryObject& object) {
     row("Last seen:", TextAt(check, kLastSeen).empty() ? "never" : Printable(TextAt(check, kLastSeen)));
     row("Not answering since:", Printable(TextAt(check, kFailingSince)));
     std::string software = Printable(TextAt(check, kSoftware));
-    if (!software.empty() && !TextAt(check, kVersion).empty()) software += " " + Printable(TextAt(check, kVersion));
+    if (!software.empty() && !TextAt(check, kVersion).empty()) {
+      software += ' ';
+      software += Printable(TextAt(check, kVersion));
+    }
     row("Software seen:", software);
     if (auto greeting = check.find(kGreeting); greeting != check.end() && greeting->is_array() && !greeting->empty() &&
                                                 (*greeting)[0].is_string())
