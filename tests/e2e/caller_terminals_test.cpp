@@ -25,10 +25,14 @@ std::string WithoutClock(std::string bytes) {
   return std::regex_replace(bytes, std::regex("(you have (\x1b\\[[0-9;]*m)*)[0-9]+"), "$1NN");
 }
 
-// A session through the title, the menu, both list pages and a search.
-std::string RecordSession(const std::vector<std::pair<std::string, std::string>>& environment) {
+// A session through the title, the menu, both list pages and a search; with
+// settings, a VANTRELL.INI of them beside the list, and extra lines after it.
+std::string RecordSession(const std::vector<std::pair<std::string, std::string>>& environment,
+                          const std::string& settings = "", const std::string& extra_lines = "") {
   NodeDirectory node;
   PrepareNode(node);
+  if (!settings.empty()) node.Write("VANTRELL.INI", settings);
+  if (!extra_lines.empty()) node.Write("VANTRELL.DAT", *node.Read("VANTRELL.DAT") + extra_lines);
   DoorOptions options = CallerOptions(node);
   options.environment.insert(options.environment.end(), environment.begin(), environment.end());
   DoorProcess door(node, options);
@@ -40,7 +44,7 @@ std::string RecordSession(const std::vector<std::pair<std::string, std::string>>
   }
   EXPECT_TRUE(door.WaitFor(kMenuShown));
   door.Send("S");
-  EXPECT_TRUE(door.WaitFor("[N/u/b/s] "));
+  EXPECT_TRUE(door.WaitFor("b/s] "));  // [N/u/b/s], or [N/a/u/b/s] with the internet setting
   door.Send("N");
   EXPECT_TRUE(door.WaitFor("Name of BBS: "));
   door.Send("T\r");
@@ -73,6 +77,8 @@ TEST(BbsTerminal, GetsTheBytesItAlwaysGot) {
     if (*setting != '\0') environment.emplace_back("MX_TERMINAL", setting);
     EXPECT_TRUE(SameBytes(RecordSession(environment), recorded)) << "MX_TERMINAL=" << setting;
   }
+  // The internet setting switched off is no setting at all.
+  EXPECT_TRUE(SameBytes(RecordSession({}, "internet = no\n"), recorded)) << "internet = no";
 }
 
 // The screen a stream leaves after its n-th (1-based) pause prompt; the whole
@@ -98,6 +104,29 @@ TEST(Utf8Terminal, SeesEveryScreenABbsTerminalSees) {
     EXPECT_EQ(caller.Dump(), ScreenAtPause(bbs, pause, TerminalModel::Cp437).Dump()) << "at pause " << pause;
     EXPECT_EQ(caller.Malformed(), 0);
   }
+}
+
+// With the internet setting the list and the search show addresses, alike
+// on both kinds of terminal, and nothing of a tail acts on either.
+TEST(InternetSetting, TheScreensAreTheSameOnBothTerminals) {
+  const std::string settings = "internet = yes\n";
+  const std::string tailed =
+      R"("Tidewater","","","Oakmoss","Here","Sam","NNN","","";#v1 {"service":[{"protocol":"telnet",)"
+      R"("address":"tide.example.org\u001b[2J","port":2323}]})" "\r\n";
+  const std::string bbs = RecordSession({}, settings, tailed);
+  const std::string utf8 = RecordSession({{"MX_TERMINAL", "utf8"}}, settings, tailed);
+  EXPECT_NE(bbs.find("Address"), std::string::npos);
+  for (int pause = 1; pause <= 4; ++pause) {
+    CallerScreen caller = ScreenAtPause(utf8, pause, TerminalModel::Utf8Caller);
+    EXPECT_EQ(caller.Dump(), ScreenAtPause(bbs, pause, TerminalModel::Cp437).Dump()) << "at pause " << pause;
+    EXPECT_EQ(caller.Malformed(), 0);
+  }
+  // The second page holds the tailed board; the search for "T" finds it too.
+  for (int pause : {2, 3}) {
+    const std::string dump = ScreenAtPause(bbs, pause, TerminalModel::Cp437).Dump();
+    EXPECT_NE(dump.find("Tidewater            tide.example.org?[2J:2323"), std::string::npos) << dump;
+  }
+  EXPECT_EQ(bbs.find("\x1b[2J"), std::string::npos) << "a BBS terminal is cleared by a form feed alone";
 }
 
 }  // namespace
