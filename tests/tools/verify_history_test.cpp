@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include "app/entry_view.h"
+
 using namespace vantrell;
 
 namespace {
@@ -60,6 +62,21 @@ TEST(VerifyHistory, FailingSinceIsTheFirstFailureAfterTheLastSuccess) {
   EXPECT_EQ(check["successes"], 2);
   EXPECT_EQ(check["software"], "Mystic");
   EXPECT_EQ(check["last_status"], "online");
+}
+
+// What verify writes is what the door's Find reads back to callers.
+TEST(VerifyHistory, TheDoorsFindTellsWhatVerifyKept) {
+  ProbeResult online;
+  online.status = ProbeStatus::Online;
+  online.lines = {"Welcome"};
+  ProbeResult silent;
+  silent.status = ProbeStatus::Silent;
+  EntryObject service = {{"protocol", "telnet"}, {"address", "bbs.example.org"}, {"port", 23}};
+  RecordProbe(service["check"], online, "2026-12-20T04:00:00.000Z");
+  EXPECT_EQ(VerifierFinding(service), "Last seen 2026-12-20");
+  RecordProbe(service["check"], silent, "2026-12-21T04:00:00.000Z");
+  RecordProbe(service["check"], silent, "2026-12-22T04:00:00.000Z");
+  EXPECT_EQ(VerifierFinding(service), "Not answering since 2026-12-21");
 }
 
 }  // namespace
