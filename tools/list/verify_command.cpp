@@ -166,7 +166,8 @@ std::size_t MergeResults(std::vector<BbsEntry>& entries, const std::vector<BbsEn
     }
     if (telling == nullptr) continue;
     RecordEntryVerification(object, telling_service, results[telling->target], stamps[telling->target]);
-    entries[*now] = EntryFromObject(object);
+    // Only the tail changes: the nine fields stay exactly as they are on disk.
+    entries[*now].Tail = EntryFromObject(object).Tail;
     ++merged;
   }
   return merged;
