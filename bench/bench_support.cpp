@@ -255,6 +255,69 @@ rusage RunProgram(const std::vector<std::string>& argv) {
   return usage;
 }
 
+namespace {
+
+// The part of a process a mapping of its memory belongs to, by the mapping's
+// name in /proc/PID/smaps.
+struct MemoryPart {
+  const char* label;
+  bool (*holds)(const std::string& name, const std::string& program);
+};
+const MemoryPart kMemoryParts[] = {
+    {"the door's program file", [](const std::string& name, const std::string& program) { return name == program; }},
+    {"C++ runtime: libstdc++, libm, libgcc_s",
+     [](const std::string& name, const std::string&) {
+       return name.find("/libstdc++.") != std::string::npos || name.find("/libm.") != std::string::npos ||
+              name.find("/libgcc_s.") != std::string::npos;
+     }},
+    {"C library and loader: libc, ld.so",
+     [](const std::string& name, const std::string&) {
+       return name.find("/libc.") != std::string::npos || name.find("/ld-linux") != std::string::npos;
+     }},
+    {"heap and stack: the door's and the runtime's",
+     [](const std::string& name, const std::string&) { return name == "[heap]" || name == "[stack]"; }},
+};
+
+}  // namespace
+
+std::vector<std::pair<std::string, long>> ResidentByPart(pid_t pid, long* peak_kib) {
+  std::vector<std::pair<std::string, long>> parts;
+  for (const MemoryPart& part : kMemoryParts) parts.emplace_back(part.label, 0);
+  parts.emplace_back("everything else (locale files, vdso ...)", 0);
+  const std::string program = fs::canonical(VANTRELL_BINARY).string();
+  std::ifstream smaps("/proc/" + std::to_string(pid) + "/smaps");
+  std::size_t current = parts.size() - 1;
+  std::string previous_end;  // where the mapping before ends, in hex
+  for (std::string line; std::getline(smaps, line);) {
+    std::istringstream fields(line);
+    std::string first;
+    fields >> first;
+    if (first == "Rss:") {
+      long kib = 0;
+      fields >> kib;
+      parts[current].second += kib;
+    } else if (first.find('-') != std::string::npos && first.back() != ':') {
+      // A mapping's line: range, permissions, offset, device, inode, name.
+      std::string skip, name;
+      fields >> skip >> skip >> skip >> skip;
+      std::getline(fields >> std::ws, name);
+      const std::string start = first.substr(0, first.find('-'));
+      // A nameless mapping right after a file's is that file's zeroed data.
+      const bool file_data = name.empty() && start == previous_end;
+      previous_end = first.substr(first.find('-') + 1);
+      if (file_data) continue;
+      current = parts.size() - 1;
+      for (std::size_t i = 0; i < std::size(kMemoryParts); ++i)
+        if (kMemoryParts[i].holds(name, program)) current = i;
+    }
+  }
+  std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+  *peak_kib = 0;
+  for (std::string line; std::getline(status, line);)
+    if (line.starts_with("VmHWM:")) *peak_kib = std::atol(line.c_str() + 6);
+  return parts;
+}
+
 double LoadAverage() {
   double load = 0;
   std::ifstream in("/proc/loadavg");

@@ -10,6 +10,7 @@
 #include <chrono>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace vantrell {
@@ -90,6 +91,12 @@ class Door {
 
 // A program other than the door (a reference), started and waited for.
 rusage RunProgram(const std::vector<std::string>& argv);
+
+// The resident memory of a running process by part (its program file, the
+// C++ runtime, the C library, each with its zeroed data; heap and stack; the
+// rest) in KiB, read from
+// /proc/PID/smaps; peak_kib gets its peak so far (VmHWM).
+std::vector<std::pair<std::string, long>> ResidentByPart(pid_t pid, long* peak_kib);
 
 // The machine's 1-minute load average now.
 double LoadAverage();

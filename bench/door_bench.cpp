@@ -190,11 +190,18 @@ void PeakMemory() {
       {"post", "y"},
       {kMenu, "Q"},
   };
+  std::vector<std::pair<std::string, long>> parts;
+  long peak_before_quit = 0, resident_before_quit = 0;
   for (const Step& step : script) {
     if (!door.WaitFor(step.wait_for)) {
       Row("Peak memory of a whole session", "the session stopped at \"" + std::string(step.wait_for) + "\"",
           "under 4 MiB");
       return;
+    }
+    // Where the memory lies at the last menu, the whole session behind it.
+    if (step.then_send == "Q") {
+      parts = bench::ResidentByPart(door.pid(), &peak_before_quit);
+      for (const auto& part : parts) resident_before_quit += part.second;
     }
     door.Send(step.then_send);
   }
@@ -208,6 +215,16 @@ void PeakMemory() {
   Row("  reference: the door ending at its port check", Format("%.2f MiB", MiB(at_start.ru_maxrss)),
       "(for comparison)");
   Row("  reference: /bin/true", Format("%.2f MiB", MiB(trivial.ru_maxrss)), "(for comparison)");
+  Row("Where it lies at the last menu (resident / peak)",
+      Format("%.0f KiB / %.0f KiB", static_cast<double>(resident_before_quit), static_cast<double>(peak_before_quit)),
+      "(for comparison)");
+  for (std::size_t i = 0; i < parts.size(); ++i) {
+    // The program file and the heap are the door's own (the heap shared with
+    // the C++ runtime's allocations); the rest is the system's libraries,
+    // shared with every program that maps them.
+    const char* whose = i == 0 ? "ours" : i == 3 ? "ours and the runtime's" : "the system's";
+    Row("  " + parts[i].first, Format("%.0f KiB", static_cast<double>(parts[i].second)), whose);
+  }
 }
 
 }  // namespace

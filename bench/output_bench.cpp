@@ -1,4 +1,5 @@
-// The title screen, the menu and a full list page as a socket caller gets
+// The display-mode question, the title, the quit screen, the menu and a full
+// list page as a socket caller gets
 // them: write calls and bytes per call through the door's port layer, against
 // a port layer built here that writes every character on its own; and the
 // title and the list page for a code page 437 and a UTF-8 terminal. Part of
@@ -26,7 +27,9 @@
 #include "console/display_file.h"
 #include "console/door_output.h"
 #include "console/key_input.h"
+#include "console/line_editor.h"
 #include "console/status_line.h"
+#include "lifecycle/exit_procedure.h"
 #include "platform/connection.h"
 #include "session/door_session.h"
 
@@ -217,10 +220,13 @@ int main() {
   std::filesystem::current_path(node.path());
   BbsList.Clear();
   LoadBbsList();
+  // The question with its answer typed ahead, echoed on the same screen.
+  Screen("Display-mode question", [] { AskDisplayMode(); }, "c");
   Screen("Title screen", [] {
     DoorClearScreen();
     ShowFile("vantrell.ans", ".");
   });
+  Screen("Quit screen", [] { ReturnToBbs(0); });
   Screen("Menu", [] {
     DoorClearScreen();
     ShowFile("menu.ans", ".");

@@ -190,10 +190,11 @@ bool ComOutputEmpty() { return !PortInUse() || connection->OutputEmpty(); }
 
 void ComSendChar(char c) {
   if (!PortInUse()) return;
-  // Unbuffered: what is queued leaves before the character is offered. The
-  // kernel's own queue is not waited for; on a network line that would cost
-  // a round trip per character.
-  if (!Session.OutputBuffers) ComFlush();
+  // The character joins what is queued, in order, buffered or not: the
+  // transmit buffer leaves in one write when the door waits or it is full,
+  // so a screen's line ends and clears do not cut it into writes of a byte.
+  // The kernel's own queue is not waited for; on a network line that would
+  // cost a round trip per character.
   while (!connection->SendChar(c)) MakeRoom();
 }
 

@@ -3,6 +3,7 @@
 #include <string>
 #include <string_view>
 
+#include "console/comm_port.h"
 #include "console/door_output.h"
 #include "console/local_screen.h"
 #include "exitinfo/convert_exit_info.h"
@@ -192,6 +193,8 @@ void ReturnToBbs(int code) {
     DoorWrite(0, 11, 0, "Returning to ");
     DoorWriteLn(0, 7, 0, ProperCase(Session.BbsName).view());
     DoorNewLine();
+    // The goodbye leaves now, in one write, before the line is handed back.
+    ComFlush();
   });
 }
 

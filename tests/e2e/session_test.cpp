@@ -26,6 +26,7 @@ std::string LineName(const ::testing::TestParamInfo<CallerLine>& info) {
     case CallerLine::Socket: return "Socket";
     case CallerLine::Pty: return "Pty";
     case CallerLine::Stdio: return "Stdio";
+    case CallerLine::StdioPackets: return "StdioPackets";
     case CallerLine::Tcp: return "Tcp";
   }
   return "Unknown";
@@ -80,6 +81,29 @@ TEST_P(DoorLines, QuitReturnsToTheBbsAndLeavesItsFilesAsFound) {
         << Printable(door.Screen());
     EXPECT_TRUE(door.Screen().ends_with("\x1b[?25h")) << Printable(door.Screen().substr(door.Screen().size() - 40));
   }
+}
+
+// Each screen goes to the caller in one write: the display-mode question
+// (its clear, the lines and their line ends) and the quit screen, like
+// every other screen.
+TEST(CallerWrites, TheQuestionAndTheQuitScreenLeaveInOneWriteEach) {
+  NodeDirectory node;
+  PrepareNode(node);
+  DoorProcess door(node, CallerOptions(node, CallerLine::StdioPackets));
+  ASSERT_TRUE(door.WaitFor("Select: "));
+  door.WaitQuiet(200ms);
+  EXPECT_EQ(door.Writes().size(), 1u) << Printable(door.Received());
+  EXPECT_TRUE(door.Received().ends_with("Select: ")) << Printable(door.Received());
+  door.Send("c");
+  ASSERT_TRUE(door.WaitFor(std::string(kMenuShown)));
+  door.WaitQuiet(200ms);
+  const std::size_t before_quit = door.Writes().size();
+  const std::size_t quit_starts = door.Received().size();
+  door.Send("q");
+  EXPECT_EQ(door.WaitExit(), 0) << door.StandardError();
+  EXPECT_EQ(door.Writes().size(), before_quit + 1)
+      << Printable(door.Received().substr(quit_starts));
+  EXPECT_TRUE(door.Received().ends_with("Bbs\r\n\r\n")) << Printable(door.Received().substr(quit_starts));
 }
 
 // The sysop's screen and keyboard: the session mirrored above the status

@@ -134,9 +134,11 @@ DoorProcess::DoorProcess(const NodeDirectory& node, const DoorOptions& options) 
   int listener = -1;  // where the door connects to on a TCP line
   switch (options.line) {
     case CallerLine::Socket:
-    case CallerLine::Stdio: {
+    case CallerLine::Stdio:
+    case CallerLine::StdioPackets: {
       int pair[2];
-      if (socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, pair) != 0) Fail("socketpair");
+      const int type = options.line == CallerLine::StdioPackets ? SOCK_SEQPACKET : SOCK_STREAM;
+      if (socketpair(AF_UNIX, type | SOCK_CLOEXEC, 0, pair) != 0) Fail("socketpair");
       caller_fd_ = pair[0];
       door_end = pair[1];
       comm = options.line == CallerLine::Socket ? "socket:" + std::to_string(kInheritedSocket) : "stdio";
@@ -190,7 +192,7 @@ DoorProcess::DoorProcess(const NodeDirectory& node, const DoorOptions& options) 
     int null_in = open("/dev/null", O_RDONLY);
     int null_out = open("/dev/null", O_WRONLY);
     int error_out = open(error_file.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0644);
-    if (options.line == CallerLine::Stdio) {
+    if (options.line == CallerLine::Stdio || options.line == CallerLine::StdioPackets) {
       dup2(door_end, 0);
       dup2(door_end, 1);
     } else {
@@ -291,6 +293,7 @@ bool DoorProcess::Pump(std::chrono::milliseconds wait) {
 
 void DoorProcess::Take(std::string_view bytes) {
   received_.append(bytes);
+  reads_.push_back(bytes.size());
   for (char c : bytes) {
     if (escape_.empty()) {
       if (c == '\x1b')

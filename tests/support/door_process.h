@@ -75,6 +75,8 @@ enum class CallerLine {
   Socket,  // MX_COMM=socket:N, one end of a socketpair inherited as descriptor N
   Pty,     // MX_COMM=serial:/dev/pts/N, the caller on the pty's master side
   Stdio,   // MX_COMM=stdio, a socketpair on standard input and output
+  StdioPackets,  // the same with a packet socketpair: each write of the door
+                 // arrives as one packet, so Writes() counts them
   Tcp,     // MX_COMM=tcp:127.0.0.1:PORT, the door connects to the test's listener
 };
 
@@ -146,6 +148,9 @@ class DoorProcess {
 
   // Every byte the caller received.
   const std::string& Received() const { return received_; }
+  // The sizes of the reads that took it: on CallerLine::StdioPackets each
+  // is one write of the door.
+  const std::vector<std::size_t>& Writes() const { return reads_; }
   // The text the caller received, escape sequences left out.
   const std::string& ReceivedText() const { return text_; }
   // Every byte drawn on the sysop's screen pty.
@@ -170,6 +175,7 @@ class DoorProcess {
   void Take(std::string_view bytes);
 
   std::string received_;
+  std::vector<std::size_t> reads_;
   std::string text_;
   std::string escape_;  // an escape sequence not yet complete
   std::size_t mark_ = 0;
