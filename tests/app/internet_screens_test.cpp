@@ -74,6 +74,7 @@ class InternetTest : public AppTest {
   void SetUp() override {
     AppTest::SetUp();
     DoorListSettings.internet = true;
+    DoorListSettings.system_address = "1:234/567";
     Session.UserName = "Jane Caller";
   }
   void TearDown() override {
@@ -311,6 +312,7 @@ TEST_F(InternetTest, TheFormTakesAnAddressANumberOrBoth) {
       const EntryObject tail = EntryObject::parse(line.substr(c.fields.size() + 5, line.size() - c.fields.size() - 7));
       EXPECT_EQ(tail.contains("service") ? tail["service"].dump() : "", c.services) << line;
       EXPECT_EQ(tail["entry"]["created"]["by"], "Jane Caller");
+      EXPECT_EQ(tail["entry"]["created"]["at"], "1:234/567") << "the system's address from VANTRELL.INI";
       EXPECT_TRUE(std::regex_match(tail["entry"]["created"]["on"].get<std::string>(),
                                    std::regex("20[0-9]{2}-[01][0-9]-[0-3][0-9]T[0-9:.]{12}Z")));
       ASSERT_EQ(BbsList.Count(), 2);

@@ -146,6 +146,7 @@ TEST(InternetNodes, TwoDoorsAndTheToolSavingAtOnceKeepEveryLineAndTail) {
     const EntryObject object = EntryObject::parse(line.substr(tail + 6));
     EXPECT_EQ(object["service"].dump(), added[n].services) << line;
     EXPECT_EQ(object["entry"]["created"]["by"], added[n].caller) << line;
+    EXPECT_FALSE(object["entry"]["created"].contains("at")) << "VANTRELL.INI names no system address";
   }
   for (const std::string& line : lines) EXPECT_EQ(OriginalLayoutFields(line).size(), 9u) << line;
 
