@@ -4,6 +4,9 @@
 // board while a verify runs.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <condition_variable>
 #include <ctime>
 #include <mutex>
@@ -66,6 +69,7 @@ TEST(ListVerify, KeepsEachServicesHistoryAndBacksOffAfterFailures) {
 
   ToolRun run = RunListTool(node, {"verify", "--timeout", "2"});
   ASSERT_EQ(run.status, 0) << run.err;
+  EXPECT_EQ(run.err, "");  // no progress when standard error is no terminal
   EXPECT_EQ(run.out.find('\x1b'), std::string::npos) << run.out;
   EXPECT_NE(run.out.find("online       Synchronet 3.21"), std::string::npos) << run.out;
   EXPECT_NE(run.out.find("probed 4 services: 2 online, 0 silent, 1 refused, 0 timeout, 1 no-such-host"),
@@ -124,6 +128,31 @@ TEST(ListVerify, KeepsEachServicesHistoryAndBacksOffAfterFailures) {
   EXPECT_EQ(again["failures"], 2);
   EXPECT_EQ(again["failing_since"], refused["failing_since"]);
   EXPECT_EQ(CheckOf(node, 1, 23)["attempts"], 1);  // not among the entries named
+}
+
+TEST(ListVerify, ShowsItsProgressOnATerminal) {
+  LoopbackBoard board([](BoardConnection& connection) { connection.Send("Hello\r\n"); });
+  NodeDirectory node;
+  node.Write("VANTRELL.DAT", ListOf({BoardWith("One", {Telnet(board.Port())}),
+                                     BoardWith("Two", {Telnet(board.Port(), "localhost")}),
+                                     BoardWith("Three", {Telnet(ClosedLoopbackPort())})}));
+  // Standard error on a pseudo-terminal, read while the tool runs.
+  int master = posix_openpt(O_RDWR | O_NOCTTY);
+  ASSERT_GE(master, 0);
+  ASSERT_EQ(grantpt(master), 0);
+  ASSERT_EQ(unlockpt(master), 0);
+  const std::string terminal = ptsname(master);
+  std::string seen;
+  std::thread reader([&] {
+    char buffer[4096];
+    for (ssize_t got; (got = read(master, buffer, sizeof buffer)) > 0;) seen.append(buffer, static_cast<std::size_t>(got));
+  });
+  const std::string command = "cd '" + node.path() + "' && exec '" + std::string(VANTRELL_LIST_BINARY) +
+                              "' verify --timeout 2 2>" + terminal + " >/dev/null";
+  EXPECT_EQ(std::system(command.c_str()), 0);
+  reader.join();
+  close(master);
+  EXPECT_NE(seen.find("probing: 3 of 3 services, 2 online"), std::string::npos) << seen;
 }
 
 TEST(ListVerify, RefusesBadOptionsAsUsageErrors) {
