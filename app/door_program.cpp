@@ -14,12 +14,14 @@
 #include "console/key_input.h"
 #include "console/line_editor.h"
 #include "console/local_screen.h"
+#include "platform/files.h"
 #include "console/status_line.h"
 #include "exitinfo/convert_exit_info.h"
 #include "platform/clock.h"
 #include "session/debug_log.h"
 #include "session/door_exit.h"
 #include "session/door_session.h"
+#include "lifecycle/command_line.h"
 #include "lifecycle/drop_file.h"
 #include "lifecycle/exit_procedure.h"
 #include "lifecycle/startup.h"
@@ -72,21 +74,60 @@ void AdviseWithoutExitInfo() {
   }
 }
 
-// The settings this program hands to the kit.
-void SupplySessionSettings() {
+// The names of this program's logs (Vant01.ERR, and its header).
+void UseProgramLogNames() {
   Session.NodeText = "01";
-  Session.UseDoorSys = true;
   Session.LogPrefix = "Vant";
   Session.ProgramName = "Vantrell";
+}
+
+// The settings this program hands to the kit.
+void SupplySessionSettings() {
+  UseProgramLogNames();
+  Session.UseDoorSys = true;
   Session.ExitHook = TrapExit;
 }
 
-// The caller's port; without it the door cannot run remotely.
+// A door started in the wrong directory finds no VANTRELL.CFG: the sysop
+// learns which file was looked for where, and how to point the door at its
+// directory. The reading then ends the door as it always did.
+void AdviseWithoutConfiguration() {
+  if (FileExists(kConfigFile)) return;
+  Text line = Text(kConfigFile) + " is missing in " + Text(CurrentDirectory().value_or(".")) +
+              ": start the door in its own directory, or give that directory with --dir";
+  // The entry goes to the program's log, which the kit has not named yet.
+  const auto node = Session.NodeText;
+  const auto prefix = Session.LogPrefix;
+  const auto program = Session.ProgramName;
+  UseProgramLogNames();
+  ErrorLog(line.view());
+  Session.NodeText = node;
+  Session.LogPrefix = prefix;
+  Session.ProgramName = program;
+  NoteForStandardError(line.view());
+}
+
+// The caller's line as the sysop would look it up: its setting and what
+// chose it (the option, MX_COMM, DOOR32.SYS, DOOR.SYS's port).
+Text CallerLineNamed() {
+  if (!GetEnv("MX_COMM").value_or("").empty())
+    return Session.CallerLine + " (" + Text(SettingSource("MX_COMM")) + ")";
+  if (!Session.CallerLine.empty()) return Session.CallerLine + " (DOOR32.SYS)";
+  return "COM" + NumToText(Session.CommPort + 1) + " of DOOR.SYS (/dev/ttyS" + NumToText(Session.CommPort) + ")";
+}
+
+// The caller's port; without it the door cannot run remotely, and says why
+// on the sysop's screen, in the error log and on standard error.
 void OpenPort() {
   if (Session.LocalMode) return;
-  if (!ComOpen()) {
+  std::string why;
+  if (!ComOpen(&why)) {
+    Text line = "The caller's line " + CallerLineNamed() + " cannot be opened: " + Text(why);
     LocalScreenLine("\aFossil not installed");
-    EndDoor(0);
+    LocalScreenLine(line.view());
+    ErrorLog(line.view());
+    NoteForStandardError(line.view());
+    EndDoor(kLineNotOpened);
   }
   LocalScreenLine("Fossil Active");
 }
@@ -145,9 +186,11 @@ void MainMenu() {
 
 void VantrellProgram() {
   KitStartup(argument_count, arguments);
+  AdviseWithoutConfiguration();
   ReadConfig();
   ReadDoorListSettings();
   SupplySessionSettings();
+  TakeDropFileNode(Session.ExitPath);
   if (BoardNumber == 0 || NoExitInfoBesideJam())
     Session.UseExitInfo = false;
   else {

@@ -2,6 +2,7 @@
 #include "app/door_program.h"
 #include "console/console_lifecycle.h"
 #include "lifecycle/command_line.h"
+#include "lifecycle/exit_procedure.h"
 #include "session/door_exit.h"
 #include "session/invariant.h"
 
@@ -13,8 +14,15 @@ int main(int argc, char** argv) {
   SetCommandLine(argc, argv);
   // A bug of ours ends this door through its exit path, logged, as a run-time error.
   SetCheckFailure(CheckFailure::RunTimeError);
-  StartConsole();
+  // A terminal on standard output the door cannot draw on: no door runs
+  // blind there, and the sysop learns why.
+  if (std::string why; !StartConsole(&why)) {
+    NoteForStandardError(why);
+    WriteStandardErrorNote();
+    return kLineNotOpened;
+  }
   int code = RunDoorProgram(VantrellProgram);
   StopConsole();
+  WriteStandardErrorNote();
   return code;
 }

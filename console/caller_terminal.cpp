@@ -144,28 +144,39 @@ ProbeAnswer ReadProbeAnswer(std::string_view received) {
   return answer;
 }
 
-void DetectCallerTerminal() {
-  SendToLine(kProbe);
+bool ProbeTerminal(const std::function<void(std::string_view)>& send, const std::function<int(unsigned)>& receive,
+                   std::string* typed, int* column) {
+  send(kProbe);
   std::string received;
   long start = MsOfDay(TheClock().Now());
   while (received.size() < kProbeReadLimit) {
     unsigned waited = MsSince(start);
     if (waited >= kProbeWaitMs) break;
-    int byte = ComReceiveByte(kProbeWaitMs - waited);
+    int byte = receive(kProbeWaitMs - waited);
     if (byte < 0) break;
     received.push_back(static_cast<char>(byte));
     if (ReadProbeAnswer(received).column > 0) break;
   }
   ProbeAnswer answer = ReadProbeAnswer(received);
   int moved = answer.column - 1;
-  Console.Terminal = moved == 1 ? CallerTerminal::Utf8 : CallerTerminal::Bbs;
   int drawn = answer.column > 0 ? std::clamp(moved, 0, kScreenWidth) : kProbeWidest;
   std::string wipe(static_cast<std::size_t>(drawn) + 2, ' ');
   wipe.front() = '\r';
   wipe.back() = '\r';
-  SendToLine(wipe);
-  ComTypedAhead(answer.typed);
-  if (answer.column == 0)
+  send(wipe);
+  *typed = std::move(answer.typed);
+  *column = answer.column;
+  return moved == 1;
+}
+
+void DetectCallerTerminal() {
+  std::string typed;
+  int column = 0;
+  bool utf8 = ProbeTerminal(SendToLine, ComReceiveByte, &typed, &column);
+  Console.Terminal = utf8 ? CallerTerminal::Utf8 : CallerTerminal::Bbs;
+  ComTypedAhead(typed);
+  int moved = column - 1;
+  if (column == 0)
     DebugLog("Terminal probe: no answer, code page 437");
   else
     DebugLog("Terminal probe: moved " + NumToText(moved) + (moved == 1 ? " column, UTF-8" : " columns, code page 437"));

@@ -4,6 +4,7 @@
 // terminal itself.
 #pragma once
 
+#include <functional>
 #include <string>
 #include <string_view>
 
@@ -20,6 +21,14 @@ void ChooseCallerTerminal(std::string_view setting);
 // answer within a second a BBS terminal. What it drew is erased, and keys
 // typed meanwhile are kept.
 void DetectCallerTerminal();
+
+// The same probe on any terminal: sent through send, its answer read
+// through receive (a byte within the milliseconds given, -1 for none) for at
+// most a second, what it drew erased through send. True for a UTF-8
+// terminal; *typed gets what else arrived meanwhile, *column the answer's
+// column (0: none came).
+bool ProbeTerminal(const std::function<void(std::string_view)>& send, const std::function<int(unsigned)>& receive,
+                   std::string* typed, int* column);
 
 // Output for a UTF-8 terminal: bytes 80h-FFh, 7Fh and the control codes that
 // screens use as characters become their glyphs; the controls a terminal acts

@@ -129,7 +129,7 @@ bool TelnetRequested() {
 
 }  // namespace
 
-bool ComOpen() {
+bool ComOpen(std::string* why) {
   if (Session.LocalMode) {
     Console.FossilPresent = true;
     return true;
@@ -142,6 +142,7 @@ bool ComOpen() {
   Console.FossilInitFunction = kInitFunction;
   Console.FossilPresent = connection != nullptr;
   if (!Console.FossilPresent) DebugLog("ComOpen: " + Text(error));
+  if (!Console.FossilPresent && why != nullptr) *why = error;
   if (Console.FossilPresent && !Session.OutputBuffers) ComSetFlowControl();
   return Console.FossilPresent;
 }

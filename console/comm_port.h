@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <string>
 #include <string_view>
 
 namespace vantrell {
@@ -16,8 +17,9 @@ class LocalTerminal;
 namespace vantrell {
 inline namespace console {
 
-// Opens the connection MX_COMM names; false when it cannot ("Fossil not installed").
-bool ComOpen();
+// Opens the connection MX_COMM names; false when it cannot ("Fossil not
+// installed"), with *why set to the reason when given.
+bool ComOpen(std::string* why = nullptr);
 // The line's CTS/RTS handshake on, where it has one.
 void ComSetFlowControl();
 // A key from the caller is waiting.

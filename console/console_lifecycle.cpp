@@ -2,8 +2,10 @@
 
 #include <memory>
 #include <optional>
+#include <span>
 #include <string>
 
+#include "console/caller_terminal.h"
 #include "console/comm_port.h"
 #include "console/screen_front_end.h"
 #include "console/spy_screen.h"
@@ -27,15 +29,41 @@ void ConsoleBeforeBlock() {
   DrawViewers();
 }
 
-void StartConsole() {
+// A terminal whose locale says nothing of its characters is asked, as a
+// caller's is: a UTF-8 one gets glyphs, one that does not answer (or draws
+// the probe wide) code page 437 as it is. Keys the sysop typed meanwhile are
+// dropped: the door has not asked anything yet.
+void AskSysopTerminal(LocalTerminal& terminal) {
+  if (terminal.CharsetKnown()) return;
+  auto receive = [&terminal](unsigned ms) {
+    if (!terminal.ByteAvail()) {
+      int fd = terminal.InputDescriptor();
+      TheClock().WaitReadable(std::span<const int>(&fd, 1), ms);
+    }
+    return terminal.ReadByte();
+  };
+  std::string typed;
+  int column = 0;
+  terminal.SetUtf8(ProbeTerminal([&terminal](std::string_view bytes) { terminal.Write(bytes); }, receive, &typed,
+                                 &column));
+}
+
+bool StartConsole(std::string* why) {
   // From the first moment on, a hang-up or a termination request from the
   // BBS ends the door through its exit path, also in local mode.
   InstallSignalHandlers();
   std::string screen = GetEnv("MX_SCREEN").value_or("");
   CallerDevice caller = CallerDeviceOf(GetEnv("MX_COMM").value_or(""));
-  UseLocalTerminal(OpenLocalTerminal(screen, caller.fd, caller.path));
+  std::string error;
+  UseLocalTerminal(OpenLocalTerminal(screen, caller.fd, caller.path, &error));
+  if (!error.empty()) {
+    if (why != nullptr) *why = error;
+    return false;
+  }
+  if (LocalTerminal* terminal = CurrentLocalTerminal()) AskSysopTerminal(*terminal);
   ForgetDrawnScreen();
   SetBeforeBlockHook(ConsoleBeforeBlock);
+  return true;
 }
 
 void StopConsole() {

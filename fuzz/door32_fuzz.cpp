@@ -1,5 +1,5 @@
-// DOOR32.SYS, or bytes in its place: GetDorinfo on any door32.sys, with and
-// without a line the sysop names.
+// DOOR32.SYS, or bytes in its place: its node taken first, then GetDorinfo
+// on any door32.sys, with and without a line the sysop names.
 #include <cstdlib>
 #include <filesystem>
 
@@ -23,7 +23,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     unsetenv("MX_COMM");
   RemoveScratchFile("DOOR.SYS");
   WriteScratchFile("door32.sys", file);
-  RunReader([] { GetDorinfo(""); });
+  RunReader([] {
+    TakeDropFileNode("");
+    GetDorinfo("");
+  });
   // The host's node names the debug log once the file is read.
   std::error_code ignored;
   for (const auto& entry : std::filesystem::directory_iterator(".", ignored))

@@ -7,6 +7,8 @@
 
 #include "platform/connection.h"
 #include "platform/files.h"
+#include "session/door_exit.h"
+#include "session/door_session.h"
 #include "session/version.h"
 
 namespace vantrell {
@@ -76,7 +78,7 @@ struct OptionRow {
 constexpr OptionRow kOptions[] = {
     {"comm", Takes::Value, "MX_COMM", nullptr, "", ConnectionForm, false, CommandLineAnswer::Run, "LINE",
      "the caller's line (LINE below)"},
-    {"telnet", Takes::OptionalValue, "MX_TELNET", nullptr, "on", OnOrOff, false, CommandLineAnswer::Run, "[=on|off]",
+    {"telnet", Takes::OptionalValue, "MX_TELNET", nullptr, "on", OnOrOff, false, CommandLineAnswer::Run, "[on|off]",
      "the line is a raw telnet connection"},
     {"screen", Takes::Value, "MX_SCREEN", nullptr, "", AnyText, false, CommandLineAnswer::Run, "TTY|none",
      "the sysop's screen"},
@@ -100,6 +102,15 @@ constexpr OptionRow kOptions[] = {
 };
 
 CommandLineSettings taken_settings;
+
+// The setting of the caller's line as far as it is known: the sysop's
+// (MX_COMM or --comm), the one the drop file named, or DOOR.SYS's serial port.
+std::string KnownCallerLine() {
+  if (!Session.CallerLine.empty()) return Session.CallerLine.str();
+  std::string comm = GetEnv("MX_COMM").value_or("");
+  if (!comm.empty() || Session.LocalMode) return comm;
+  return "serial:/dev/ttyS" + std::to_string(Session.CommPort);
+}
 
 // getopt_long's table, built from kOptions, closed by a zero row.
 std::vector<option> GetoptTable() {
@@ -153,12 +164,23 @@ ParsedCommandLine ParseCommandLine(int argc, const char* const* argv) {
   opterr = 0;
   for (;;) {
     // "-": other arguments come back in order as 1; ":": a missing value is ':'.
-    int found = getopt_long(argc, arguments.data(), "-:", table.data(), nullptr);
+    // "h" and "V" are the usual short forms of --help and --version, taken
+    // only as words of their own: other single-dash words are DOS switches.
+    int found = getopt_long(argc, arguments.data(), "-:hV", table.data(), nullptr);
     if (found == -1) break;
     if (found == 1) {
       parsed.settings.classic.emplace_back(optarg);
+    } else if (found == 'h' || found == 'V') {
+      const std::string_view word = arguments[static_cast<std::size_t>(optind - 1)];
+      help = help || (found == 'h' && word == "-h");
+      version = version || (found == 'V' && word == "-V");
     } else if (found >= kFirstRowValue) {
       const OptionRow& row = kOptions[found - kFirstRowValue];
+      // An optional value may also be the next word (--telnet off), when it
+      // is one the option takes; never the opposite of what was typed.
+      if (row.takes == Takes::OptionalValue && optarg == nullptr && optind < argc &&
+          row.check(arguments[static_cast<std::size_t>(optind)]).empty())
+        optarg = arguments[static_cast<std::size_t>(optind++)];
       help = help || row.answer == CommandLineAnswer::Help;
       version = version || row.answer == CommandLineAnswer::Version;
       std::string refusal = row.answer == CommandLineAnswer::Run ? TakeValue(row, optarg, &parsed.settings) : "";
@@ -216,6 +238,12 @@ std::optional<int> TakeCommandLine(int argc, const char* const* argv) {
 
 const CommandLineSettings& CommandLine() { return taken_settings; }
 
+void WriteStandardErrorNote() {
+  const std::string& note = StandardErrorNote();
+  if (note.empty() || LeadsToCaller(kStandardErrorDescriptor, KnownCallerLine())) return;
+  WriteStandardError("vantrell: " + note + "\n");
+}
+
 std::string SettingSource(std::string_view variable) {
   for (const OptionRow& row : kOptions)
     if (row.variable == variable)
@@ -231,7 +259,7 @@ std::string UsageText() {
   for (const OptionRow& row : kOptions) {
     std::string left = "  --" + std::string(row.name);
     if (!row.value_name.empty()) {
-      if (row.value_name.front() != '[') left += ' ';
+      left += ' ';
       left += row.value_name;
     }
     left.resize(std::max<std::size_t>(left.size() + 2, 26), ' ');
@@ -239,6 +267,7 @@ std::string UsageText() {
     if (!row.variable.empty()) text += " (" + std::string(row.variable) + ")";
     text += "\n";
   }
+  text += "  -h, -V                  the same as --help and --version\n";
   text +=
       "\nLINE is stdio, serial:PATH, tty:N (a line open as descriptor N), socket:N\n"
       "or tcp:HOST:PORT. An option wins over the environment variable in brackets.\n"

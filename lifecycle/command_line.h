@@ -49,6 +49,11 @@ ParsedCommandLine ParseCommandLine(int argc, const char* const* argv);
 // Returns the exit code when the door must not start.
 std::optional<int> TakeCommandLine(int argc, const char* const* argv);
 
+// Once the door has ended and given its terminal back: the note it left for
+// standard error (NoteForStandardError), with the program's name in front,
+// unless standard error leads to the caller (a socket, the caller's pty).
+void WriteStandardErrorNote();
+
 // The settings the last TakeCommandLine kept (empty before it ran).
 const CommandLineSettings& CommandLine();
 

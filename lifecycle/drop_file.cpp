@@ -87,7 +87,9 @@ Text UnreadableBecause(const StyleLayout& layout, const DropFileLines& lines) {
   Text first = lines.Line(1);
   bool control = std::any_of(first.view().begin(), first.view().end(),
                              [](char c) { return static_cast<unsigned char>(c) < 0x20 || c == 0x7F; });
-  if (first.empty() || control) return "line 1 is no port and no caller's name";
+  // An empty line 1 is a RemoteAccess 1.11 caller without a name; an empty
+  // file fails on its count of lines.
+  if (control) return "line 1 is no port and no caller's name";
   if (lines.Count() < static_cast<std::size_t>(layout.lines_needed))
     return "it has " + NumToText(static_cast<std::int32_t>(lines.Count())) + " lines, its layout needs " +
            NumToText(layout.lines_needed);
@@ -176,15 +178,22 @@ void FillSession(const StyleLayout& layout, const DropFileLines& lines) {
 constexpr std::size_t kDoor32Lines = 11;
 
 // The DOOR32.SYS lines that must hold a number, and the largest each may be.
+// The comm handle counts only where the door uses it (see HandleUsed).
+constexpr std::size_t kCommTypeLine = 1;
+constexpr std::size_t kHandleLine = 2;
+constexpr std::size_t kNodeLine = 11;
 constexpr struct {
   std::size_t line;
   std::string_view what;
   std::int32_t max;
 } kDoor32Numbers[] = {
-    {1, "comm type", 2},       {2, "comm handle", 0x7FFFFFFF}, {3, "baud rate", 0x7FFFFFFF},
+    {kCommTypeLine, "comm type", 2}, {kHandleLine, "comm handle", 0x7FFFFFFF}, {3, "baud rate", 0x7FFFFFFF},
     {8, "security level", 0x7FFF}, {9, "minutes left", 0x7FFF}, {10, "emulation", 4},
-    {11, "node", 999},
+    {kNodeLine, "node", 999},
 };
+// A host that puts the caller on standard input and output writes this
+// handle: there is no descriptor of its own.
+constexpr std::int32_t kNoHandle = -1;
 
 // A number line of DOOR32.SYS: blanks around the digits are allowed.
 NumberValue Door32Number(const Text& line) {
@@ -200,6 +209,19 @@ bool LooksLikeDoor32(const DropFileLines& lines) {
   return !first.empty() && Door32Number(first).error_position == 0;
 }
 
+// The handle of line 2 names the caller's line only for a call that is not
+// local and when the sysop's setting names no other line.
+bool HandleUsed(std::int32_t comm_type) { return comm_type != 0 && GetEnv("MX_COMM").value_or("").empty(); }
+
+// The node of a DOOR32.SYS's line 11, made two digits at least; empty when
+// the line is no node.
+Text Door32Node(const DropFileLines& lines) {
+  NumberValue value = Door32Number(lines.Line(kNodeLine));
+  if (value.error_position != 0 || value.value < 0 || value.value > 999) return Text();
+  Text node = NumToText(value.value);
+  return node.size() < 2 ? "0" + node : node;
+}
+
 // A drop file the door cannot use ends it as a missing one does, with the
 // reason in the debug log and the error log.
 [[noreturn]] void RefuseDropFile(const Text& name, const Text& reason, std::string_view kind = "Door32.Sys") {
@@ -212,11 +234,17 @@ bool LooksLikeDoor32(const DropFileLines& lines) {
 // the BBS's and the sysop's names) stays empty or at the DOOR.SYS default.
 // The line it names is only a candidate: the sysop's own setting wins.
 void FillSessionFromDoor32(const Text& name, const DropFileLines& lines, Text* named_line) {
+  // The host's node names the logs and the status row from here on, so
+  // nodes that share a log directory keep apart, a refused file's entry too.
+  if (Text node = Door32Node(lines); !node.empty()) Session.NodeText = node;
   if (lines.Count() < kDoor32Lines)
     RefuseDropFile(name, "line " + NumToText(static_cast<std::int32_t>(lines.Count() + 1)) + " is missing");
   std::int32_t number[kDoor32Lines + 1] = {};
   for (const auto& field : kDoor32Numbers) {
+    if (field.line == kHandleLine && !HandleUsed(number[kCommTypeLine])) continue;
     NumberValue value = Door32Number(lines.Line(field.line));
+    if (field.line == kHandleLine && value.error_position == 0 && value.value == kNoHandle)
+      RefuseDropFile(name, "line 2 (comm handle) is -1, no handle: name the caller's line with --comm or MX_COMM");
     if (value.error_position != 0 || value.value < 0 || value.value > field.max)
       RefuseDropFile(name, "line " + NumToText(static_cast<std::int32_t>(field.line)) + " (" + field.what +
                                ") is not a number from 0 to " + NumToText(field.max) + ": |" +
@@ -243,13 +271,9 @@ void FillSessionFromDoor32(const Text& name, const DropFileLines& lines, Text* n
       *named_line = "stdio";
     else
       *named_line = (number[1] == 1 ? "tty:" : "socket:") + NumToText(number[2]);
-    if (GetEnv("MX_COMM").value_or("").empty() && !IsOpenDescriptor(number[2]))
+    if (HandleUsed(number[kCommTypeLine]) && !IsOpenDescriptor(number[2]))
       RefuseDropFile(name, "line 2 (comm handle) names descriptor " + NumToText(number[2]) + ", which is not open");
   }
-  // The host's node names the logs and the status row from here on, so
-  // nodes that share a log directory keep apart.
-  Text node = NumToText(number[11]);
-  Session.NodeText = node.size() < 2 ? "0" + node : node;
 }
 
 // Which line the caller is on, and what chose it: the sysop's MX_COMM (or
@@ -293,48 +317,60 @@ void LogRemoteAccess200State() {
   DebugLog(Session.HostKind == BbsType::RA200 ? "RA200 still true..." : "RA200 not true...");
 }
 
+// How a drop file is told: DOOR.SYS beside the configured directory is
+// read as DOOR.SYS, DOOR32.SYS there only without it; a file that
+// --dropfile names is told apart by content.
+enum class DropKind { DoorSys, Door32, ByContent };
+
+struct DropFilePlace {
+  Text name;  // empty: no drop file is there
+  DropKind kind;
+};
+
+// The drop file --dropfile names, else DOOR.SYS in the directory (with its
+// separator, or empty for the current one), else DOOR32.SYS beside it.
+DropFilePlace LocateDropFile(const Text& directory) {
+  const std::string& given = CommandLine().drop_file;
+  if (!given.empty()) return {SizeOfFile(given) >= 0 ? Text(given) : Text(), DropKind::ByContent};
+  Text door_sys = directory + "door.sys";
+  if (FileExists(door_sys.view())) return {door_sys, DropKind::DoorSys};
+  Text door32 = directory + "door32.sys";
+  return {SizeOfFile(door32.view()) >= 0 ? door32 : Text(), DropKind::Door32};
+}
+
 }  // namespace
+
+void TakeDropFileNode(std::string_view path) {
+  Text directory = SettingPath(path);
+  if (!directory.empty() && directory.back() != '/') directory += '/';
+  auto [name, kind] = LocateDropFile(directory);
+  std::string contents;
+  if (name.empty() || kind == DropKind::DoorSys || ReadWholeFile(name.view(), &contents) != 0) return;
+  DropFileLines lines(contents);
+  if (kind == DropKind::ByContent && !LooksLikeDoor32(lines)) return;
+  if (Text node = Door32Node(lines); !node.empty()) Session.NodeText = node;
+}
 
 // Reads DOOR.SYS from the directory (empty: the current one) into the
 // session, then finishes the session's set-up.
 void GetDorinfo(std::string_view path) {
-  Text name = "door.sys";
-  // A DOOR.SYS or DOOR32.SYS that --dropfile names is told apart by content;
-  // DOOR32.SYS beside the configured directory is only read without DOOR.SYS.
-  enum class Kind { DoorSys, Door32, ByContent } kind = Kind::DoorSys;
   const std::string& given = CommandLine().drop_file;
-  if (!given.empty()) {
-    name = Text(given);
-    kind = Kind::ByContent;
-    DebugLog(("Looking for " + name).view());
-    if (SizeOfFile(name.view()) < 0) {
-      DebugLog(("Could not find " + name).view());
-      EndDoor(4);
-    }
-  } else {
-    Text directory;
-    if (!path.empty()) {
-      directory = CheckDirectory(path);
-      name = directory + "door.sys";
-      DebugLog(("Looking for " + name).view());
-    }
-    if (!FileExists(name.view())) {
-      Text door32 = directory + "door32.sys";
-      if (SizeOfFile(door32.view()) < 0) {
-        DebugLog(("Could not find " + name).view());
-        EndDoor(4);
-      }
-      name = door32;
-      kind = Kind::Door32;
-    }
+  Text directory;
+  if (given.empty() && !path.empty()) directory = CheckDirectory(path);
+  Text looked_for = given.empty() ? directory + "door.sys" : Text(given);
+  if (!given.empty() || !path.empty()) DebugLog(("Looking for " + looked_for).view());
+  auto [name, kind] = LocateDropFile(directory);
+  if (name.empty()) {
+    DebugLog(("Could not find " + looked_for).view());
+    EndDoor(4);
   }
 
   std::string contents;
   IoCheck(ReadWholeFile(name.view(), &contents), name.view());
   DropFileLines lines(contents);
-  if (kind == Kind::ByContent) kind = LooksLikeDoor32(lines) ? Kind::Door32 : Kind::DoorSys;
+  if (kind == DropKind::ByContent) kind = LooksLikeDoor32(lines) ? DropKind::Door32 : DropKind::DoorSys;
   Text door32_line;
-  if (kind == Kind::Door32) {
+  if (kind == DropKind::Door32) {
     FillSessionFromDoor32(name, lines, &door32_line);
   } else {
     const StyleLayout& layout = LayoutFor(lines.Line(1));
@@ -343,7 +379,7 @@ void GetDorinfo(std::string_view path) {
     if (!unreadable.empty()) RefuseDropFile(name, unreadable, "Door.Sys");
     FillSession(layout, lines);
   }
-  ChooseCallerLine(door32_line, kind == Kind::Door32);
+  ChooseCallerLine(door32_line, kind == DropKind::Door32);
   DebugLog("Succesfully read Door.Sys");
 
   if (Session.StatusLineOn) DrawStatusLine();

@@ -36,6 +36,7 @@ constexpr CodeText kExitReasons[] = {
     {8, "Forced Exit via RAXIT Semaphore"},
     {9, "File Lock Timeout"},
     {10, "User Logged Off"},
+    {11, "Cannot Open Caller's Line"},
     {255, "Sysop Hit Ctrl-Break!"},
 };
 

@@ -8,6 +8,11 @@
 namespace vantrell {
 inline namespace lifecycle {
 
+// The exit code of a door that cannot open a line it needs: the caller's, or
+// the terminal on standard output for the sysop's screen. Outside the kit's
+// codes and every run-time error number, so a host can tell it from them.
+constexpr std::uint8_t kLineNotOpened = 11;
+
 // The text of an exit code ("Carrier Lost"); an unknown code in decimal.
 Text ExitReasonText(int code);
 // Class prefix and message of a run-time error number.

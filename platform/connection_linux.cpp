@@ -505,7 +505,8 @@ std::unique_ptr<Connection> OpenConnection(std::string_view setting, int comm_po
   if (setting.starts_with(kTtyPrefix)) return OpenInheritedLine(setting.substr(kTtyPrefix.size()), telnet, error);
   if (setting.starts_with(kSocketPrefix)) return OpenInheritedSocket(setting.substr(kSocketPrefix.size()), telnet, error);
   if (setting.starts_with(kTcpPrefix)) return OpenTcp(setting.substr(kTcpPrefix.size()), telnet, error);
-  return Fail(error, "MX_COMM: unknown connection " + std::string(setting));
+  std::string hint = setting.starts_with("/") ? " (a device is named serial:" + std::string(setting) + ")" : "";
+  return Fail(error, "MX_COMM: unknown connection " + std::string(setting) + hint);
 }
 
 }  // namespace platform

@@ -74,11 +74,14 @@ class FakeTerminal : public LocalTerminal {
   int ReadByte() override;
   int InputDescriptor() const override { return -1; }
   bool Utf8() const override { return utf8; }
+  bool CharsetKnown() const override { return charset_known; }
+  void SetUtf8(bool value) override { utf8 = value; }
   void Restore() override { restored = true; }
 
   std::string drawn;
   std::string keys;
   bool utf8 = true;
+  bool charset_known = true;
   bool restored = false;
 };
 

@@ -7,6 +7,8 @@
 #include <cctype>
 #include <cerrno>
 #include <cstdlib>
+#include <cstring>
+#include <optional>
 #include <string>
 
 #include "platform/terminal.h"
@@ -15,21 +17,27 @@ namespace vantrell {
 inline namespace platform {
 
 namespace {
+constexpr int kStandardInput = 0;
 constexpr int kStandardOutput = 1;
+// Copies of the standard descriptors go above them, so they never fill a gap.
+constexpr int kFirstPrivateDescriptor = 3;
 constexpr int kWriteWaitMs = 1000;
 constexpr char kColoursAndCursorBack[] = "\x1b[0m\x1b[?25h";
 
-// The first set one of LC_ALL, LC_CTYPE, LANG names a UTF-8 character set.
-bool LocaleIsUtf8() {
+// What the first set one of LC_ALL, LC_CTYPE, LANG says: a UTF-8 character
+// set or another; nothing when none is set or it is C or POSIX, which a
+// system without a configured locale gives whatever the terminal is.
+std::optional<bool> LocaleIsUtf8() {
   for (const char* name : {"LC_ALL", "LC_CTYPE", "LANG"}) {
     const char* value = std::getenv(name);
     if (value == nullptr || *value == '\0') continue;
     std::string text;
     for (const char* c = value; *c != '\0'; ++c)
       if (*c != '-' && *c != '_') text.push_back(static_cast<char>(std::tolower(static_cast<unsigned char>(*c))));
+    if (text == "c" || text == "posix") return std::nullopt;
     return text.find("utf8") != std::string::npos;
   }
-  return false;
+  return std::nullopt;
 }
 
 // The same device or file (device, inode and device number of a special file).
@@ -52,8 +60,11 @@ bool SameFile(int fd, const std::string& path) {
 // A terminal device of our own, in raw mode until Restore.
 class TtyTerminal : public LocalTerminal {
  public:
-  // Takes the terminal over in raw mode, its settings kept for Restore.
-  explicit TtyTerminal(int fd) : fd_(fd), utf8_(LocaleIsUtf8()) {
+  // Takes the terminal over in raw mode, its settings kept for Restore. A
+  // descriptor shared with the door's parent gets its file status flags
+  // (shared_flags) back too.
+  explicit TtyTerminal(int fd, int shared_flags = -1)
+      : fd_(fd), locale_(LocaleIsUtf8()), utf8_(locale_.value_or(false)), shared_flags_(shared_flags) {
     if (tcgetattr(fd_, &saved_) != 0) return;
     have_saved_ = true;
     termios raw = saved_;
@@ -96,11 +107,14 @@ class TtyTerminal : public LocalTerminal {
 
   int InputDescriptor() const override { return gone_ ? -1 : fd_; }
   bool Utf8() const override { return utf8_; }
+  bool CharsetKnown() const override { return locale_.has_value(); }
+  void SetUtf8(bool utf8) override { utf8_ = utf8; }
 
   void Restore() override {
     if (fd_ < 0) return;
     Write(kColoursAndCursorBack);
     if (have_saved_) tcsetattr(fd_, TCSADRAIN, &saved_);
+    if (shared_flags_ >= 0) fcntl(fd_, F_SETFL, shared_flags_);
     close(fd_);
     fd_ = -1;
   }
@@ -123,7 +137,9 @@ class TtyTerminal : public LocalTerminal {
   }
 
   int fd_;
+  std::optional<bool> locale_;
   bool utf8_;
+  int shared_flags_;
   termios saved_{};
   bool have_saved_ = false;
   bool gone_ = false;
@@ -142,10 +158,33 @@ std::unique_ptr<LocalTerminal> OpenTty(const char* path) {
   }
   return std::make_unique<TtyTerminal>(fd);
 }
+
+// The terminal on standard output through a descriptor the door was given
+// (standard output, or standard input on the same terminal) that is open for
+// reading and writing; null with *error set when there is none. The copy
+// shares its file status with the parent's, which gets it back at Restore.
+std::unique_ptr<LocalTerminal> ShareStandardTerminal(const std::string& name, int open_errno, std::string* error) {
+  for (int fd : {kStandardOutput, kStandardInput}) {
+    if (fd != kStandardOutput && !SameFile(fd, kStandardOutput)) continue;
+    int flags = fcntl(fd, F_GETFL);
+    if (flags < 0 || (flags & O_ACCMODE) != O_RDWR) continue;
+    int copy = fcntl(fd, F_DUPFD_CLOEXEC, kFirstPrivateDescriptor);
+    if (copy < 0) continue;
+    fcntl(copy, F_SETFL, flags | O_NONBLOCK);
+    return std::make_unique<TtyTerminal>(copy, flags);
+  }
+  if (error != nullptr)
+    *error = "the terminal on standard output" + (name.empty() ? std::string() : " (" + name + ")") +
+             " cannot be the sysop's screen: " +
+             (open_errno != 0 ? "it does not open by its name (" + std::string(std::strerror(open_errno)) + "), and " : "") +
+             "neither standard output nor standard input is open on it for reading and writing; "
+             "give --screen none, or --screen with a terminal this user may open";
+  return nullptr;
+}
 }  // namespace
 
 std::unique_ptr<LocalTerminal> OpenLocalTerminal(std::string_view screen_setting, int caller_fd,
-                                                 std::string_view caller_path) {
+                                                 std::string_view caller_path, std::string* error) {
   if (screen_setting == "none") return nullptr;
   if (!screen_setting.empty()) return OpenTty(std::string(screen_setting).c_str());
   if (!isatty(kStandardOutput)) return nullptr;
@@ -154,7 +193,10 @@ std::unique_ptr<LocalTerminal> OpenLocalTerminal(std::string_view screen_setting
   // same device on standard output: the sysop's screen must not go there.
   if (!caller_path.empty() && SameFile(kStandardOutput, std::string(caller_path))) return nullptr;
   const char* name = ttyname(kStandardOutput);
-  return name != nullptr ? OpenTty(name) : nullptr;
+  errno = 0;
+  if (name != nullptr)
+    if (std::unique_ptr<LocalTerminal> terminal = OpenTty(name)) return terminal;
+  return ShareStandardTerminal(name != nullptr ? name : "", name != nullptr ? errno : 0, error);
 }
 
 bool IsTerminal(int descriptor) { return isatty(descriptor) == 1; }

@@ -18,6 +18,7 @@ inline namespace session {
 ExitState Exit;
 
 namespace {
+std::string standard_error_note;
 void (*installed_exit_procedure)() = nullptr;
 
 // A run-time error that the language runtime raised, located here.
@@ -69,6 +70,10 @@ void RunCatching(Body body) {
 }  // namespace
 
 void EndDoor(std::uint8_t code) { throw DoorEnding{code}; }
+
+void NoteForStandardError(std::string_view line) { standard_error_note = line; }
+
+const std::string& StandardErrorNote() { return standard_error_note; }
 
 void RunError(std::uint16_t number, std::source_location where) {
   throw RunTimeFailure{number, CodeLocation(where)};

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <source_location>
+#include <string>
 #include <string_view>
 
 namespace vantrell {
@@ -28,6 +29,13 @@ struct RunTimeFailure {
 // number and location that the error log shows.
 [[noreturn]] void FileError(std::uint16_t number, std::string_view file,
                             std::source_location where = std::source_location::current());
+
+// A line the sysop must read at the shell once the door has given its
+// terminal back (why it could not start); the door's main writes it to
+// standard error unless that leads to the caller. A later note replaces it.
+void NoteForStandardError(std::string_view line);
+// The note, empty when there is none.
+const std::string& StandardErrorNote();
 
 // A stable 32-bit value for a call site (shown as segment:offset in the logs).
 std::uint32_t CodeLocation(const std::source_location& where);

@@ -10,6 +10,7 @@
 
 #include "app/bbs_list.h"
 #include "console/console_state.h"
+#include "lifecycle/exit_procedure.h"
 #include "tests/support/kit_fixture.h"
 
 using namespace vantrell;
@@ -182,7 +183,7 @@ TEST_F(DoorProgramTest, EachCommandReturnsToAFreshMenu) {
 
 TEST_F(DoorProgramTest, NoPortMeansNoDoor) {
   setenv("MX_COMM", "nothing-of-the-kind", 1);
-  EXPECT_EQ(RunDoorProgram(VantrellProgram), 0);
+  EXPECT_EQ(RunDoorProgram(VantrellProgram), kLineNotOpened);
   EXPECT_FALSE(Console.FossilPresent);
   EXPECT_EQ(Local().Beeps(), 1);
 }
@@ -220,7 +221,7 @@ TEST_F(DoorProgramTest, WithABoardAndNoExitInfoTheSysopIsToldWhatToDo) {
 TEST_F(DoorProgramTest, ANamedLineWinsOverCom0) {
   WriteFile("DOOR.SYS", DoorSys("COM0:"));
   setenv("MX_COMM", "nothing-of-the-kind", 1);
-  EXPECT_EQ(RunDoorProgram(VantrellProgram), 0);
+  EXPECT_EQ(RunDoorProgram(VantrellProgram), kLineNotOpened);
   EXPECT_EQ(Local().Beeps(), 1);
   EXPECT_FALSE(Session.LocalMode);
   unsetenv("MX_COMM");

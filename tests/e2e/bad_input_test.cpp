@@ -110,6 +110,16 @@ TEST_P(DamagedDropFile, EndsAsAMissingOneAndChangesNothing) {
   EXPECT_EQ(door.StandardError(), "");
 }
 
+// A RemoteAccess 1.11 host that knows no name for the caller leaves line 1
+// empty: the file is whole, and the caller is served.
+TEST_F(BadInput, RemoteAccess111DoorSysWithAnEmptyNameServesTheCaller) {
+  node.Write("DOOR.SYS", "\r\n1\r\n38400\r\n60\r\nG\r\n\r\n");
+  DoorProcess door(node, CallerOptions(node));
+  ASSERT_TRUE(EnterInColor(door));
+  QuitFromTheMenu(door);
+  ExpectFilesAsFound();
+}
+
 TEST_F(BadInput, DropFileWithLinesOfTwoThousandCharactersStillServesTheCaller) {
   std::string contents;
   for (int line = 1; line <= 21; ++line) {

@@ -42,31 +42,60 @@ struct Refusal {
   const char* name;
   void (*prepare)(const NodeDirectory& node, DoorOptions& options);
   int code;
-  const char* reason;  // the Vant01.ERR entry, or "" for none
+  std::vector<std::string> reasons;  // the Vant01.ERR entries; %DIR% is the node directory
   const char* run_time_error;  // the Vant01.LOG text, or "" for none
   HostRecord host_record;
+  std::string standard_error = "";  // what the sysop reads at the shell; %DIR% as above
+  const char* on_screen = "";       // a text the sysop's screen keeps at the end
 };
+
+// The text with %DIR% replaced by the node directory.
+std::string InNode(std::string text, const NodeDirectory& node) {
+  if (std::size_t at = text.find("%DIR%"); at != std::string::npos) text.replace(at, 5, node.path());
+  return text;
+}
 
 void PrintTo(const Refusal& refusal, std::ostream* out) { *out << refusal.name; }
 
 const Refusal kRefusals[] = {
     {"NoDropFile", [](const NodeDirectory& node, DoorOptions&) { node.Remove("DOOR.SYS"); }, 4,
-     "Cannot Find Door.Sys", "", HostRecord::Restored},
+     {"Cannot Find Door.Sys"}, "", HostRecord::Restored},
     {"NoExitInfo", [](const NodeDirectory& node, DoorOptions&) { node.Remove("EXITINFO.BBS"); }, 5,
-     "Cannot Find ExitInfo.Bbs", "", HostRecord::Missing},
+     {"Cannot Find ExitInfo.Bbs"}, "", HostRecord::Missing},
     // Before the configuration is read the door's exit procedure is not yet
-    // the program's, so the two earliest refusals leave only their code.
+    // the program's, so this earliest refusal leaves only its code.
     {"SemaphoreDirectoryMissing",
      [](const NodeDirectory&, DoorOptions& options) { options.environment.emplace_back("RASEM", "/nonexistent/sem"); },
-     6, "", "", HostRecord::Untouched},
+     6, {}, "", HostRecord::Untouched},
     {"SystemDirectoryMissing",
      [](const NodeDirectory&, DoorOptions& options) { options.environment.emplace_back("QUICK", "/nonexistent/qbbs"); },
-     6, "Directory Change/Read Error", "", HostRecord::Restored},
+     6, {"Directory Change/Read Error"}, "", HostRecord::Restored},
+    // A line that does not open is a failure, said where the sysop looks,
+    // with the setting and what chose it.
     {"LineCannotBeOpened",
-     [](const NodeDirectory&, DoorOptions& options) { options.comm_setting = "serial:/nonexistent/tty"; }, 0, "", "",
-     HostRecord::Restored},
-    {"NoConfiguration", [](const NodeDirectory& node, DoorOptions&) { node.Remove("VANTRELL.CFG"); }, 2, "", "",
-     HostRecord::Untouched},
+     [](const NodeDirectory&, DoorOptions& options) { options.comm_setting = "serial:/nonexistent/tty"; }, 11,
+     {"The caller's line serial:/nonexistent/tty (MX_COMM) cannot be opened: /nonexistent/tty: No such file or "
+      "directory",
+      "Cannot Open Caller's Line"},
+     "", HostRecord::Restored,
+     "vantrell: The caller's line serial:/nonexistent/tty (MX_COMM) cannot be opened: /nonexistent/tty: No such "
+     "file or directory\n",
+     "Fossil not installed"},
+    {"SocketNotOpen",
+     [](const NodeDirectory&, DoorOptions& options) {
+       options.comm_setting = "socket:9";
+       options.comm_as_option = true;
+     },
+     11,
+     {"The caller's line socket:9 (--comm) cannot be opened: socket: not an open socket",
+      "Cannot Open Caller's Line"},
+     "", HostRecord::Restored,
+     "vantrell: The caller's line socket:9 (--comm) cannot be opened: socket: not an open socket\n"},
+    {"NoConfiguration", [](const NodeDirectory& node, DoorOptions&) { node.Remove("VANTRELL.CFG"); }, 2,
+     {"VANTRELL.CFG is missing in %DIR%: start the door in its own directory, or give that directory with --dir"},
+     "", HostRecord::Untouched,
+     "vantrell: VANTRELL.CFG is missing in %DIR%: start the door in its own directory, or give that directory "
+     "with --dir\n"},
 };
 
 class StartUpRefusals : public Endings, public ::testing::WithParamInterface<Refusal> {};
@@ -81,8 +110,9 @@ TEST_P(StartUpRefusals, EndWithTheirCodeAndLog) {
   DoorProcess door(node, options);
   EXPECT_EQ(door.WaitExit(), refusal.code) << door.StandardError();
   EXPECT_EQ(door.ReceivedText(), "") << "the caller got something before the door was ready";
-  EXPECT_EQ(ErrorLogReasons(node),
-            *refusal.reason ? std::vector<std::string>{refusal.reason} : std::vector<std::string>{});
+  std::vector<std::string> reasons;
+  for (const std::string& reason : refusal.reasons) reasons.push_back(InNode(reason, node));
+  EXPECT_EQ(ErrorLogReasons(node), reasons);
   const std::string log = node.Read("Vant01.LOG").value_or("");
   if (*refusal.run_time_error)
     EXPECT_NE(log.find(refusal.run_time_error), std::string::npos) << log;
@@ -97,7 +127,8 @@ TEST_P(StartUpRefusals, EndWithTheirCodeAndLog) {
   }
   EXPECT_FALSE(node.Exists("EXITINFO.276"));
   EXPECT_EQ(node.Read("VANTRELL.DAT"), list);
-  EXPECT_EQ(door.StandardError(), "");
+  EXPECT_EQ(door.StandardErrorText(), InNode(refusal.standard_error, node));
+  EXPECT_NE(door.Screen().find(refusal.on_screen), std::string::npos) << Printable(door.Screen());
 }
 
 TEST_F(Endings, MissingListIsARunTimeErrorAfterTheQuestion) {

@@ -67,10 +67,12 @@ std::string DoorSys52(const std::string& port) {
   return file;
 }
 
-// DOOR32.SYS for Jane on comm type and handle, node 1.
-std::string Door32(int comm_type, int handle) {
+// DOOR32.SYS for Jane on comm type and handle, node 1 (or the one given),
+// with the minutes left given.
+std::string Door32(int comm_type, int handle, int node = 1, const std::string& minutes = "60") {
   return std::to_string(comm_type) + "\r\n" + std::to_string(handle) +
-         "\r\n38400\r\nSome BBS 1.0\r\n12\r\nJane Caller\r\nJaney\r\n100\r\n60\r\n1\r\n1\r\n";
+         "\r\n38400\r\nSome BBS 1.0\r\n12\r\nJane Caller\r\nJaney\r\n100\r\n" + minutes + "\r\n1\r\n" +
+         std::to_string(node) + "\r\n";
 }
 
 // Menu, the list, one board added and saved, and Q.
@@ -190,6 +192,80 @@ TEST(LinuxHosts, TheHostsHangUpSequenceEndsTheDoorBeforeTheTerminateSignal) {
   EXPECT_FALSE(node.Exists("EXITINFO.276"));
   EXPECT_EQ(node.Read("VANTRELL.DAT"), list);
   EXPECT_EQ(door.StandardError(), "");
+}
+
+// A host whose stdio door gets a DOOR32.SYS with no handle (-1 on line 2,
+// as ENiGMA½ writes it): the line the set-up names is the caller's, and the
+// handle is no reason to refuse. Without a named line there is no line.
+TEST(LinuxHosts, Door32SysWithoutAHandleOnAStdioDoor) {
+  NodeDirectory node;
+  const std::string door_dir = InstallDoor(node);
+  node.Write("door32.sys", Door32(2, -1, 3));
+  auto door = DoorProcess::OnTerminal(node, {DoorBinary(), "--comm", "stdio", "--dir", door_dir, "--node", "3",
+                                             "--dropfile", node.File("door32.sys"), "--home", node.path()});
+  PlayShortSession(*door);
+  EXPECT_EQ(door->WaitExit(), 0);
+  ExpectSavedAndTidy(node, door_dir, "door32.sys");
+
+  DoorOptions options;
+  options.screen = SysopScreen::None;
+  options.comm_setting = "";
+  options.arguments = {"--dir", door_dir, "--dropfile", node.File("door32.sys")};
+  DoorProcess unnamed(node, options);
+  EXPECT_EQ(unnamed.WaitExit(), 4) << unnamed.StandardError();
+  EXPECT_EQ(ErrorLogReasons(node, "03"),
+            (std::vector<std::string>{"Cannot Read Door32.Sys " + node.File("door32.sys") +
+                                          ": line 2 (comm handle) is -1, no handle: name the caller's line with "
+                                          "--comm or MX_COMM",
+                                      "Cannot Find Door.Sys"}));
+}
+
+// The node of DOOR32.SYS names every log of the call, also the entries of a
+// drop file or an EXITINFO.BBS the door cannot use.
+TEST(LinuxHosts, Door32SysNodeNamesTheErrorLogOfEveryRefusal) {
+  struct Case {
+    const char* name;
+    std::string door32;
+    bool exit_info;
+    int code;
+    std::vector<std::string> reasons;
+  };
+  const Case cases[] = {
+      {"a bad minutes line", Door32(2, InheritedSocketDescriptor(), 3, "soon"), true, 4,
+       {"Cannot Read Door32.Sys ./door32.sys: line 9 (minutes left) is not a number from 0 to 32767: |soon|",
+        "Cannot Find Door.Sys"}},
+      {"no EXITINFO.BBS", Door32(2, InheritedSocketDescriptor(), 3), false, 5, {"Cannot Find ExitInfo.Bbs"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    NodeDirectory node;
+    PrepareNode(node);  // board 1 on a Hudson base
+    node.Remove("DOOR.SYS");
+    if (!c.exit_info) node.Remove("EXITINFO.BBS");
+    node.Write("door32.sys", c.door32);
+    DoorOptions options = CallerOptions(node);
+    options.comm_setting = "";
+    DoorProcess door(node, options);
+    EXPECT_EQ(door.WaitExit(), c.code) << door.StandardError();
+    EXPECT_EQ(ErrorLogReasons(node, "03"), c.reasons);
+    EXPECT_FALSE(node.Exists("Vant01.ERR"));
+  }
+}
+
+// A set-up that gives the telnet option's value as a word of its own gets
+// what it typed: with the layer off, the bytes of a telnet command are keys,
+// and the C after them answers the display-mode question.
+TEST(LinuxHosts, TelnetOffAsASeparateWordKeepsTheTelnetLayerOff) {
+  NodeDirectory node;
+  PrepareNode(node);
+  DoorOptions options = CallerOptions(node);
+  options.arguments = {"/N1", "--telnet", "off"};
+  DoorProcess door(node, options);
+  ASSERT_TRUE(door.WaitFor("Select: "));
+  door.Send("\xff\xfb" "C");
+  ASSERT_TRUE(door.WaitFor(kMenuShown));
+  door.Send("q");
+  EXPECT_EQ(door.WaitExit(), 0) << door.StandardError();
 }
 
 // A mistyped door set-up on a "stdio" door: standard error is the caller's

@@ -45,6 +45,11 @@ TEST(ParseCommandLine, OptionsSwitchesAndOddArguments) {
        "",
        ""},
       {{"--telnet=OFF", "--debug"}, {}, {{"MX_TELNET", "OFF"}, {"MX_DEBUG", "on"}}, "", ""},
+      // The optional value as a word of its own, when it is one.
+      {{"--telnet", "off", "/N2"}, {"/N2"}, {{"MX_TELNET", "off"}}, "", ""},
+      {{"--telnet", "/N2"}, {"/N2"}, {{"MX_TELNET", "on"}}, "", ""},
+      // Single-dash words with an h or a V in them stay DOS switches.
+      {{"-hV", "-Vh", "-debug"}, {}, {}, "", ""},
       {{"--node", "12", "--dropfile", "/nodes/3/door32.sys"}, {}, {}, "12", "/nodes/3/door32.sys"},
       // A relative path is taken from where the door was started.
       {{"--dropfile", "temp/../DOOR.SYS"}, {}, {}, "", here + "/DOOR.SYS"},
@@ -167,16 +172,21 @@ class DoorCommandLine : public testing::Test {
 }  // namespace
 
 TEST_F(DoorCommandLine, HelpAndVersionAnswerOnStandardOutput) {
-  Outcome help = RunDoor(dir_, {"/N1", "--help"});
-  EXPECT_EQ(help.code, 0);
-  EXPECT_TRUE(help.out.starts_with("Usage: vantrell [/N<node>] [/debug] [OPTION]...\n")) << help.out;
-  for (const char* option : {"--comm", "--telnet", "--screen", "--home", "--debug", "--node", "--dropfile", "--dir"})
-    EXPECT_NE(help.out.find(option), std::string::npos) << option;
-  EXPECT_EQ(help.err, "");
-
-  Outcome version = RunDoor(dir_, {"--version"});
-  EXPECT_EQ(version.code, 0);
-  EXPECT_EQ(version.out, "vantrell 2.0\n");
+  // -h and -V are their usual short forms.
+  for (const char* asked : {"--help", "-h"}) {
+    SCOPED_TRACE(asked);
+    Outcome help = RunDoor(dir_, {"/N1", asked});
+    EXPECT_EQ(help.code, 0);
+    EXPECT_TRUE(help.out.starts_with("Usage: vantrell [/N<node>] [/debug] [OPTION]...\n")) << help.out;
+    for (const char* option : {"--comm", "--telnet", "--screen", "--home", "--debug", "--node", "--dropfile", "--dir"})
+      EXPECT_NE(help.out.find(option), std::string::npos) << option;
+    EXPECT_EQ(help.err, "");
+  }
+  for (const char* asked : {"--version", "-V"}) {
+    Outcome version = RunDoor(dir_, {asked});
+    EXPECT_EQ(version.code, 0) << asked;
+    EXPECT_EQ(version.out, "vantrell 2.0\n") << asked;
+  }
   EXPECT_TRUE(Empty());
 }
 

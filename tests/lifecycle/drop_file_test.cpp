@@ -140,8 +140,8 @@ TEST_F(DropFileTest, AFileNoLayoutReadsEndsLikeAMissingOne) {
     std::string reason;
   };
   const Case cases[] = {
-      {"empty", "", "line 1 is no port and no caller's name"},
-      {"only line ends", std::string(40, '\n'), "line 1 is no port and no caller's name"},
+      {"empty", "", "it has 0 lines, its layout needs 5"},
+      {"only line ends", std::string(40, '\n'), "line 4 (minutes left) is not a number"},
       {"a program file", std::string("\x7f" "ELF\x02\x01\x01\0\r\n", 10) + gap, "line 1 is no port and no caller's name"},
       {"12 lines of 21", FirstLines(gap, 12), "it has 12 lines, its layout needs 20"},
       {"RA 1.11 without its graphics line", "JOHN SMITH\r\n1\r\n2400\r\n30\r\n", "it has 4 lines, its layout needs 5"},

@@ -48,7 +48,8 @@ class ExitProcedureTest : public KitTest {};
 TEST(ExitTexts, ReasonsAndRunTimeErrors) {
   const std::pair<int, const char*> reasons[] = {
       {0, "Normal Termination"}, {4, "Cannot Find Door.Sys"}, {8, "Forced Exit via RAXIT Semaphore"},
-      {10, "User Logged Off"},  {255, "Sysop Hit Ctrl-Break!"}, {11, "11"},
+      {10, "User Logged Off"},  {255, "Sysop Hit Ctrl-Break!"}, {11, "Cannot Open Caller's Line"},
+      {12, "12"},
   };
   for (const auto& [code, text] : reasons) EXPECT_EQ(ExitReasonText(code), text) << code;
 

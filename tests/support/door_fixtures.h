@@ -60,9 +60,10 @@ DoorOptions CallerOptions(const NodeDirectory& node, CallerLine line = CallerLin
 // A text of the sample menu: the menu is on the caller's screen.
 inline constexpr std::string_view kMenuShown = "Press the letter of your choice.";
 
-// The reasons logged in the node's Vant01.ERR, in order; the header and the
-// form of every entry are checked on the way.
-std::vector<std::string> ErrorLogReasons(const NodeDirectory& node);
+// The reasons logged in the node's Vant01.ERR (or the error log of the node
+// number given), in order; the header and the form of every entry are
+// checked on the way.
+std::vector<std::string> ErrorLogReasons(const NodeDirectory& node, const std::string& node_number = "01");
 
 // Answers the display-mode question with Color and waits for the menu.
 ::testing::AssertionResult EnterInColor(DoorProcess& door);

@@ -435,11 +435,15 @@ int DoorProcess::WaitExit(std::chrono::milliseconds timeout) {
   return -1;
 }
 
-std::string DoorProcess::StandardError() const {
+std::string DoorProcess::StandardErrorText() const {
   std::ifstream in(node_.root() + "/stderr", std::ios::binary);
   std::ostringstream content;
   content << in.rdbuf();
-  std::string text = content.str();
+  return content.str();
+}
+
+std::string DoorProcess::StandardError() const {
+  std::string text = StandardErrorText();
   return text.empty() ? "" : "\nthe door's standard error:\n" + text;
 }
 

@@ -155,8 +155,10 @@ class DoorProcess {
   const std::string& ReceivedText() const { return text_; }
   // Every byte drawn on the sysop's screen pty.
   const std::string& Screen() const { return screen_; }
-  // What the door wrote to standard error (it never should).
+  // What the door wrote to standard error (it never should), for a failure
+  // message; StandardErrorText the bytes alone.
   std::string StandardError() const;
+  std::string StandardErrorText() const;
 
  private:
   DoorProcess(const NodeDirectory& node, std::nullptr_t) : node_(node) {}
