@@ -47,6 +47,9 @@ TEST(ToolConventions, HelpVersionAndUsageErrorsAreAlikeInEveryProgram) {
       {spy, {"--bogus"}, 64, "", "vantrell-spy: unknown option --bogus (vantrell-spy --help)\n"},
       {spy, {"-d"}, 64, "", "vantrell-spy: option -d needs a value (vantrell-spy --help)\n"},
       {door, {"--version"}, 0, "vantrell 2.0\n", ""},
+      {door, {"-V"}, 0, "vantrell 2.0\n", ""},
+      {door, {"--help"}, 0, "Usage: vantrell [/N<node>]", ""},
+      {door, {"-h"}, 0, "Usage: vantrell [/N<node>]", ""},
       {door, {"--bogus"}, 64, "", "vantrell: unknown option --bogus\n"},
   };
   for (const Case& c : cases) {
