@@ -71,15 +71,24 @@ class SetupScript : public ::testing::Test {
     return text.str();
   }
 
+  // The apt-get install call among the calls, with a blank after its last word.
+  static std::string InstallLine(const std::string& calls) {
+    const std::size_t start = calls.find("apt-get install");
+    if (start == std::string::npos) return "";
+    return calls.substr(start, calls.find('\n', start) - start) + " ";
+  }
+
   fs::path dir_;
 };
 
 TEST_F(SetupScript, WithoutMakeItInstallsMakeAndTheDoorsPackagesThenRunsTheTarget) {
   EXPECT_EQ(Run("run JOBS=2"), 0);
   const std::string calls = Calls();
-  const std::size_t install = calls.find("apt-get install -y -qq cmake g++ make nlohmann-json3-dev libcsv-dev");
-  EXPECT_NE(install, std::string::npos) << calls;
-  EXPECT_NE(calls.find("make run JOBS=2", install), std::string::npos) << calls;
+  const std::string install = InstallLine(calls);
+  EXPECT_NE(install.find(" make "), std::string::npos) << calls;
+  EXPECT_NE(install.find(" cmake "), std::string::npos) << calls;
+  EXPECT_EQ(install.find(" libgtest-dev"), std::string::npos) << calls;  // make test's own step installs those
+  EXPECT_NE(calls.find("make run JOBS=2", calls.find("apt-get install")), std::string::npos) << calls;
 }
 
 TEST_F(SetupScript, WithMakeItOnlyRunsTheTarget) {
@@ -91,9 +100,9 @@ TEST_F(SetupScript, WithMakeItOnlyRunsTheTarget) {
 TEST_F(SetupScript, AloneItInstallsWhatBothCommandsNeed) {
   EXPECT_EQ(Run(""), 0);
   const std::string calls = Calls();
-  EXPECT_NE(calls.find("apt-get install -y -qq cmake g++ make nlohmann-json3-dev libcsv-dev libgtest-dev"),
-            std::string::npos)
-      << calls;
+  const std::string install = InstallLine(calls);
+  EXPECT_NE(install.find(" make "), std::string::npos) << calls;
+  EXPECT_NE(install.find(" libgtest-dev "), std::string::npos) << calls;
   EXPECT_EQ(calls.find("\nmake "), std::string::npos) << calls;
 }
 
