@@ -72,5 +72,71 @@ void FakeSpyListener::PublishStatus(std::string_view text) {
   ++socket_->publishes;
 }
 
+void FakeProbeNetwork::StartLookup(std::uint64_t id, const std::string& host, int) {
+  auto found = names.find(host);
+  if (found == names.end()) return;
+  LookupAnswer answer{id, found->second.outcome, {}, found->second.outcome == LookupOutcome::Found ? "" : "no"};
+  for (const std::string& text : found->second.addresses) answer.addresses.push_back({text, text});
+  answers_.push_back(std::move(answer));
+}
+
+int FakeProbeNetwork::StartConnect(const NetAddress& address, ConnectOutcome* outcome, std::string* error) {
+  attempts.push_back(address.text);
+  attempt_started[address.text] = now_ms;
+  auto peer = peers.find(address.text);
+  if (peer == peers.end() || (peer->second.outcome != ConnectOutcome::Connected &&
+                              peer->second.outcome != ConnectOutcome::Pending)) {
+    *outcome = peer == peers.end() ? ConnectOutcome::Refused : peer->second.outcome;
+    *error = "refused by the fake";
+    return -1;
+  }
+  *outcome = ConnectOutcome::Pending;
+  open_[next_handle_] = Open{address.text};
+  most_open = std::max(most_open, static_cast<int>(open_.size()));
+  return next_handle_++;
+}
+
+ConnectOutcome FakeProbeNetwork::FinishConnect(int handle, std::string*) {
+  Open& open = open_.at(handle);
+  if (peers.at(open.address).outcome == ConnectOutcome::Pending) return ConnectOutcome::Pending;
+  open.connected = true;
+  return ConnectOutcome::Connected;
+}
+
+long FakeProbeNetwork::Send(int handle, std::string_view bytes) {
+  received[open_.at(handle).address] += bytes;
+  return static_cast<long>(bytes.size());
+}
+
+long FakeProbeNetwork::Receive(int handle, char* buffer, std::size_t size) {
+  Open& open = open_.at(handle);
+  const Peer& peer = peers.at(open.address);
+  if (open.sent < peer.greeting.size()) {
+    std::size_t count = std::min(size, peer.greeting.size() - open.sent);
+    std::copy_n(peer.greeting.data() + open.sent, count, buffer);
+    open.sent += count;
+    return static_cast<long>(count);
+  }
+  return peer.closes ? 0 : kReceiveNothing;
+}
+
+void FakeProbeNetwork::Close(int handle) { open_.erase(handle); }
+
+void FakeProbeNetwork::Wait(std::span<const NetWatch> watches, unsigned ms, std::vector<int>* ready,
+                            std::vector<LookupAnswer>* answers) {
+  for (LookupAnswer& answer : answers_) answers->push_back(std::move(answer));
+  const bool answered = !answers_.empty();
+  answers_.clear();
+  for (const NetWatch& watch : watches) {
+    auto open = open_.find(watch.handle);
+    if (open == open_.end()) continue;
+    const Peer& peer = peers.at(open->second.address);
+    const bool moves = watch.writable ? peer.outcome != ConnectOutcome::Pending
+                                      : open->second.sent < peer.greeting.size() || peer.closes;
+    if (moves) ready->push_back(watch.handle);
+  }
+  if (!answered && ready->empty()) now_ms += ms;  // nothing happens until the time is up
+}
+
 }  // namespace platform
 }  // namespace vantrell

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <deque>
 #include <functional>
+#include <map>
 #include <memory>
 #include <span>
 #include <string>
@@ -14,6 +15,7 @@
 
 #include "platform/clock.h"
 #include "platform/connection.h"
+#include "platform/probe_network.h"
 #include "platform/spy_socket.h"
 #include "platform/terminal.h"
 
@@ -128,6 +130,50 @@ class FakeSpyListener : public SpyListener {
 
  private:
   std::shared_ptr<FakeSpySocket> socket_;
+};
+
+// A network for probes on a clock of its own that moves only when every
+// probe waits: names, addresses and what each address does are set by the
+// test; a name it does not know is never answered, so its lookup hangs.
+class FakeProbeNetwork : public ProbeNetwork {
+ public:
+  struct Name {
+    LookupOutcome outcome = LookupOutcome::Found;
+    std::vector<std::string> addresses;  // their texts
+  };
+  struct Peer {
+    ConnectOutcome outcome = ConnectOutcome::Connected;  // Pending: the attempt never ends
+    std::string greeting;                                // sent at once after the connection
+    bool closes = true;                                  // closes after the greeting
+  };
+  std::map<std::string, Name> names;
+  std::map<std::string, Peer> peers;  // by address text; an unknown one refuses
+
+  std::uint64_t NowMs() override { return now_ms; }
+  void StartLookup(std::uint64_t id, const std::string& host, int port) override;
+  int StartConnect(const NetAddress& address, ConnectOutcome* outcome, std::string* error) override;
+  ConnectOutcome FinishConnect(int handle, std::string* error) override;
+  long Send(int handle, std::string_view bytes) override;
+  long Receive(int handle, char* buffer, std::size_t size) override;
+  void Close(int handle) override;
+  void Wait(std::span<const NetWatch> watches, unsigned ms, std::vector<int>* ready,
+            std::vector<LookupAnswer>* answers) override;
+
+  std::uint64_t now_ms = 0;
+  int most_open = 0;                      // connections open at once, at most
+  std::vector<std::string> attempts;      // addresses in the order they were tried
+  std::map<std::string, std::uint64_t> attempt_started;  // by address, the clock when tried
+  std::map<std::string, std::string> received;           // by address, what the probes sent
+
+ private:
+  struct Open {
+    std::string address;
+    bool connected = false;
+    std::size_t sent = 0;  // of the peer's greeting
+  };
+  std::map<int, Open> open_;
+  std::vector<LookupAnswer> answers_;
+  int next_handle_ = 100;
 };
 
 }  // namespace platform
