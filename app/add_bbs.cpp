@@ -220,9 +220,20 @@ void ShowListFull() {
   ShowMenuNotice("Sorry, the BBS list", "is full.");
 }
 
+// The menu's prompt area says the list cannot be saved this time.
+void ShowListClosed() {
+  BlankMenuPromptArea();
+  ShowMenuNotice("The BBS list takes", "no new boards now.");
+}
+
 }  // namespace
 
 void AddBbs() {
+  // Asked before the form, so no caller types a board that is then lost.
+  if (!BbsList.TakesNewEntries()) {
+    ShowListClosed();
+    return;
+  }
   if (!BbsList.AddSlot()) {
     ShowListFull();
     return;

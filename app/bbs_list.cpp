@@ -7,6 +7,7 @@
 
 #include "platform/files.h"
 #include "platform/locks.h"
+#include "session/debug_log.h"
 #include "session/door_exit.h"
 #include "session/file_replacement.h"
 #include "session/text_helpers.h"
@@ -107,7 +108,7 @@ std::string DirectoryOf(const std::string& path) {
 // Replaces target whole by contents, through a new file beside it; on a
 // failure target is as it was and the DOS error number is returned.
 int ReplaceFile(const std::string& target, const std::string& contents) {
-  std::string temporary = DirectoryOf(target) + "VANTRELL.$$$";
+  std::string temporary = DirectoryOf(target) + std::string(kBbsListReplacementFile);
   File file;
   if (int error = file.Open(temporary, File::Mode::Create)) {
     RemoveFile(temporary);
@@ -296,6 +297,7 @@ void BbsTable::DropLast() {
 void BbsTable::Clear() {
   entries_.clear();
   stored_ = 0;
+  takes_new_ = true;
 }
 
 std::vector<BbsEntry> ParseBbsList(std::string_view contents, std::size_t limit, bool* truncated) {
@@ -343,6 +345,13 @@ void LoadBbsList() {
   std::size_t room = static_cast<std::size_t>(BbsTable::kMaxEntries) - BbsList.entries_.size();
   for (BbsEntry& entry : ParseBbsList(contents, room)) BbsList.entries_.push_back(std::move(entry));
   BbsList.stored_ = BbsList.Count();
+}
+
+void CheckBbsListSaveable() {
+  const std::string blocker = ReplacementBlocker(kBbsListFile, kBbsListReplacementFile, kBbsListLockFile);
+  if (blocker.empty()) return;
+  BbsList.takes_new_ = false;
+  ErrorLog("VANTRELL.DAT cannot be saved, so the list takes no new boards: " + blocker);
 }
 
 std::string BbsListLockPath(std::string_view name) {

@@ -52,6 +52,10 @@ class BbsTable {
   void Clear();
   const std::vector<BbsEntry>& Entries() const { return entries_; }
 
+  // False once the list is known not to be saveable (CheckBbsListSaveable):
+  // then the form takes no new entries. Clear makes it true again.
+  bool TakesNewEntries() const { return takes_new_; }
+
   // Slots up to here are known to be in VANTRELL.DAT; the ones after them
   // are waiting for SaveBbsList.
   std::int16_t StoredCount() const { return stored_; }
@@ -59,8 +63,10 @@ class BbsTable {
  private:
   friend void LoadBbsList();
   friend bool SaveBbsList();
+  friend void CheckBbsListSaveable();
   std::vector<BbsEntry> entries_;
   std::int16_t stored_ = 0;
+  bool takes_new_ = true;
 };
 
 // The process-wide list.
@@ -73,9 +79,16 @@ inline constexpr std::string_view kBbsListFile = "VANTRELL.DAT";
 // reads version 1 and keeps any other as it stands.
 inline constexpr std::string_view kTailPrefix = "#v";
 inline constexpr std::string_view kBbsListLockFile = "VANTRELL.LCK";
+// The new list a save writes beside the old one before it renames it over.
+inline constexpr std::string_view kBbsListReplacementFile = "VANTRELL.$$$";
 
 // Appends the entries of VANTRELL.DAT to BbsList; an I/O error ends the door.
 void LoadBbsList();
+// Finds out whether SaveBbsList could save the list: VANTRELL.DAT where it
+// really lies, its directory, the new file beside it and VANTRELL.LCK.
+// When not, Vant01.ERR names what is in the way and why, and BbsList takes
+// no new entries.
+void CheckBbsListSaveable();
 // Adds the waiting entries to VANTRELL.DAT as it is on disk now, under the
 // list's lock, and replaces the file whole; BbsList then holds what was
 // saved, other nodes' entries included. True when every waiting entry is in

@@ -212,6 +212,7 @@ void VantrellProgram() {
   Delay(1000);
   BbsList.Clear();
   LoadBbsList();
+  CheckBbsListSaveable();
   MainMenu();
   EndDoor(0);
 }

@@ -132,8 +132,9 @@ void LogExitCode(int code) {
   AppendErrorLogEntry(".ERR", {line});
 }
 
-// The two entry lines of a run-time error, on the local screen and in the .LOG log.
-void LogRunTimeError(std::uint16_t number, std::uint32_t location) {
+// The two entry lines of a run-time error, on the local screen and in the
+// .LOG log, where an error on a file names the file too.
+void LogRunTimeError(std::uint16_t number, std::uint32_t location, const std::string& file) {
   Text segment = HexWord(static_cast<std::uint16_t>(location >> 16));
   Text offset = HexWord(static_cast<std::uint16_t>(location & 0xFFFF));
   Text start = ErrorLogLine("");
@@ -142,7 +143,12 @@ void LogRunTimeError(std::uint16_t number, std::uint32_t location) {
     DoorLocalWriteLn(0, 7, 0, (start + "Error : " + NumToText(number) + " @ " + segment + ":" + offset).view());
     DoorLocalWriteLn(0, 7, 0, message.view());
   });
-  AppendErrorLogEntry(".LOG", {start + "Error : " + NumToText(number) + " (" + segment + ":" + offset + ")", message});
+  Text first = start + "Error : " + NumToText(number) + " (" + segment + ":" + offset + ")";
+  if (file.empty()) {
+    AppendErrorLogEntry(".LOG", {first, message});
+  } else {
+    AppendErrorLogEntry(".LOG", {first, message, start.str() + "File : " + file});
+  }
 }
 
 }  // namespace
@@ -177,12 +183,13 @@ void TrapExit() {
     ExitPathOutput([] { Delay(1000); });
     return;
   }
-  LogRunTimeError(Exit.ErrorNumber, Exit.ErrorAddr);
+  LogRunTimeError(Exit.ErrorNumber, Exit.ErrorAddr, Exit.ErrorFile);
   // The host must get its own EXITINFO.BBS back after a run-time error too.
   ConvertExitInfoBackOnce();
   // Handled: the exit code stays the error's number.
   Exit.ErrorNumber = 0;
   Exit.ErrorAddr = 0;
+  Exit.ErrorFile.clear();
 }
 
 // The goodbye step of every ending that is not a run-time error.

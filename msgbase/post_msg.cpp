@@ -205,13 +205,13 @@ class Posting {
 // Takes the lock, runs the update, and on a refusal puts the base back
 // before the lock is released and the files closed.
 std::uint16_t Posting::Run() {
-  IoCheck(info_.Open(PathOf(kMsgInfoLayout)));
+  IoCheck(info_.Open(PathOf(kMsgInfoLayout)), PathOf(kMsgInfoLayout));
 
   DebugLog("Locking Message Base");
   std::uint16_t locked = LockRegion(info_.Handle(), kLockOffset, kLockLength);
   DebugLog("Returned " + WordToText(locked));
   if (locked > 0) {
-    IoCheck(info_.Close());
+    IoCheck(info_.Close(), PathOf(kMsgInfoLayout));
     return kLockRefused;
   }
 
@@ -240,7 +240,7 @@ std::uint16_t Posting::Run() {
 void Posting::OpenOrEnd(RecordFile& file, const RecordLayout& layout) {
   if (int error = file.Open(PathOf(layout))) {
     UnlockRegion(info_.Handle(), kLockOffset, kLockLength);
-    IoCheck(error);
+    IoCheck(error, PathOf(layout));
   }
 }
 
@@ -503,7 +503,7 @@ void Posting::RollBack() {
 
 // Closes in the base's order; a failure to close ends the door.
 void Posting::CloseAll() {
-  for (RecordFile* file : {&info_, &idx_, &hdr_, &txt_, &to_idx_}) IoCheck(file->Close());
+  for (RecordFile* file : {&info_, &idx_, &hdr_, &txt_, &to_idx_}) IoCheck(file->Close(), file->Handle().Path());
 }
 
 // The hosts that keep a Hudson message base.

@@ -22,6 +22,12 @@ std::string ResolvePath(std::string_view name);
 // name as ResolvePath finds it when it is no link. A file shared by links
 // from several directories is replaced and locked where it really lies.
 std::string FollowLinks(std::string_view name);
+// What keeps a whole-file save from replacing the file name leads to (as
+// FollowLinks finds it): a new file called temporary made beside it and
+// renamed over it, and the file called lock beside it opened for appending.
+// Empty when nothing does; else the file or directory in the way and why
+// ("/srv/bbs/: Permission denied").
+std::string ReplacementBlocker(std::string_view name, std::string_view temporary, std::string_view lock);
 
 // True when an entry of any kind matches; * and ? with their DOS meaning in
 // the last component.

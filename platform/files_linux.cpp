@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -257,6 +258,32 @@ std::string FollowLinks(std::string_view name) {
     path = target;
   }
   return path;
+}
+
+std::string ReplacementBlocker(std::string_view name, std::string_view temporary, std::string_view lock) {
+  // Named by their whole paths, so a message says where they are.
+  std::string target = FollowLinks(name);
+  if (!target.starts_with('/')) target = CurrentDirectory().value_or(".") + "/" + target;
+  const std::string dir = target.substr(0, target.rfind('/') + 1);
+  auto reason = [](const std::string& path, int error) { return path + ": " + std::strerror(error); };
+  // The permissions of the door's effective user, as the open and rename will see them.
+  auto may = [](const std::string& path, int mode) { return faccessat(AT_FDCWD, path.c_str(), mode, AT_EACCESS) == 0; };
+  struct stat target_info {};
+  if (stat(target.c_str(), &target_info) != 0) return reason(target, errno);
+  // A new file and a rename in the directory; an existing file of either
+  // name is written, the temporary one emptied first.
+  if (!may(dir, W_OK | X_OK)) return reason(dir, errno);
+  for (std::string_view beside : {temporary, lock}) {
+    const std::string path = ResolvePath(dir + std::string(beside));
+    if (access(path.c_str(), F_OK) == 0 && !may(path, W_OK)) return reason(path, errno);
+  }
+  // In a directory with the sticky bit only the file's owner (or the
+  // directory's) may rename over it.
+  struct stat dir_info {};
+  if (stat(dir.c_str(), &dir_info) == 0 && (dir_info.st_mode & S_ISVTX) != 0 && geteuid() != 0 &&
+      target_info.st_uid != geteuid() && dir_info.st_uid != geteuid())
+    return reason(target, EPERM) + " (another user's file in a directory with the sticky bit)";
+  return {};
 }
 
 std::string ProgramDirectory() {

@@ -26,7 +26,7 @@ Text ErrorLogLine(std::string_view message);
 // that fails leaves the file as it was (a file it created is removed), so a
 // full disk leaves no empty or half-written log. 0, or the DOS error number
 // of the last place tried when neither took it.
-int AppendErrorLogEntry(std::string_view extension, std::initializer_list<Text> lines);
+int AppendErrorLogEntry(std::string_view extension, std::initializer_list<std::string_view> lines);
 // One entry in Vant01.ERR, whatever DebugOn says: for what went wrong without
 // ending the door (an announcement not posted, a drop file not read). A log
 // that cannot be written is skipped.

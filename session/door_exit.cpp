@@ -8,6 +8,7 @@
 #include <string>
 #include <string_view>
 
+#include "platform/files.h"
 #include "session/debug_log.h"
 #include "session/invariant.h"
 #include "session/text_helpers.h"
@@ -26,6 +27,16 @@ void Failed(std::uint16_t number) {
   Exit.ExitCode = number;
   Exit.ErrorNumber = number;
   Exit.ErrorAddr = CodeLocation(std::source_location::current());
+  Exit.ErrorFile.clear();
+}
+
+// The file's whole path: a relative name joined to the current directory,
+// which the door keeps from start to end.
+std::string WholePath(std::string_view file) {
+  if (file.starts_with('/')) return std::string(file);
+  std::optional<std::string> here = CurrentDirectory();
+  if (!here || here->empty()) return std::string(file);
+  return *here + (here->back() == '/' ? "" : "/") + std::string(file);
 }
 
 // An exception the door never throws on purpose: an index or a length past
@@ -50,10 +61,12 @@ void RunCatching(Body body) {
     Exit.ExitCode = ending.code;
     Exit.ErrorNumber = 0;
     Exit.ErrorAddr = 0;
+    Exit.ErrorFile.clear();
   } catch (const RunTimeFailure& failure) {
     Exit.ExitCode = failure.number;
     Exit.ErrorNumber = failure.number;
     Exit.ErrorAddr = failure.location;
+    Exit.ErrorFile = failure.file;
   } catch (const std::bad_alloc&) {
     Failed(203);
   } catch (const std::out_of_range& error) {
@@ -76,7 +89,7 @@ void NoteForStandardError(std::string_view line) { standard_error_note = line; }
 const std::string& StandardErrorNote() { return standard_error_note; }
 
 void RunError(std::uint16_t number, std::source_location where) {
-  throw RunTimeFailure{number, CodeLocation(where)};
+  throw RunTimeFailure{number, CodeLocation(where), {}};
 }
 
 void FileError(std::uint16_t number, std::string_view file, std::source_location where) {
@@ -84,7 +97,7 @@ void FileError(std::uint16_t number, std::string_view file, std::source_location
   DebugLog(("Error : " + NumToText(number) + " (" + HexWord(static_cast<std::uint16_t>(location >> 16)) + ":" +
             HexWord(static_cast<std::uint16_t>(location & 0xFFFF)) + ") on " + file)
                .view());
-  throw RunTimeFailure{number, location};
+  throw RunTimeFailure{number, location, WholePath(file)};
 }
 
 std::uint32_t CodeLocation(const std::source_location& where) {

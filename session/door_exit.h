@@ -16,17 +16,19 @@ struct DoorEnding {
   std::uint8_t code;
 };
 
-// Thrown by RunError; the number and a stable code location of the call site.
+// Thrown by RunError; the number and a stable code location of the call site,
+// and for a failure on a file the file's whole path.
 struct RunTimeFailure {
   std::uint16_t number;
   std::uint32_t location;
+  std::string file;
 };
 
 [[noreturn]] void EndDoor(std::uint8_t code);
 [[noreturn]] void RunError(std::uint16_t number,
                            std::source_location where = std::source_location::current());
 // RunError for a failure on a file: the debug log names the file beside the
-// number and location that the error log shows.
+// number and location, and the error log names it with its whole path.
 [[noreturn]] void FileError(std::uint16_t number, std::string_view file,
                             std::source_location where = std::source_location::current());
 
@@ -46,6 +48,7 @@ struct ExitState {
   int ExitCode = 0;
   std::uint16_t ErrorNumber = 0;
   std::uint32_t ErrorAddr = 0;
+  std::string ErrorFile;  // the file a run-time error happened on; empty for none
 };
 extern ExitState Exit;
 

@@ -116,13 +116,15 @@ TEST_F(ExitProcedureTest, ExitCodesAndWhatTheyLeave) {
   }
 }
 
-TEST_F(ExitProcedureTest, ARunTimeErrorEndsWithItsNumberAndTwoLogLines) {
+// The two lines of old, and for an error on a file a third naming it whole.
+TEST_F(ExitProcedureTest, ARunTimeErrorEndsWithItsNumberAndLogLinesNamingItsFile) {
   // No VANTRELL.CFG: the configuration cannot be read (file not found).
   EXPECT_EQ(RunDoor(ReadConfig), 2);
   std::string log = MaskTimes(ReadFile("Vant01.LOG"));
   std::regex entry(
       " ! MM-DD-YY  HH:MM:SS   Error : 2 \\([0-9A-F]{4}:[0-9A-F]{4}\\)\r\n"
-      " ! MM-DD-YY  HH:MM:SS   DOS ERROR : File not found\r\n\r\n");
+      " ! MM-DD-YY  HH:MM:SS   DOS ERROR : File not found\r\n"
+      " ! MM-DD-YY  HH:MM:SS   File : /.*/VANTRELL\\.CFG\r\n\r\n");
   ASSERT_TRUE(log.starts_with(kHeader)) << log;
   EXPECT_TRUE(std::regex_match(log.substr(std::string(kHeader).size()), entry)) << log;
   EXPECT_TRUE(std::regex_search(MaskTimes(ScreenText()),
