@@ -1,34 +1,28 @@
 // The door announces into a JAM area: two boards added through the real
 // door's form land as two messages that the tests' own reader finds sound,
 // and Debian's jamnntpd, a reader we did not write, serves the first one
-// back over NNTP. The NNTP client here uses sockets directly.
-#include <arpa/inet.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
+// back over NNTP.
 #include <unistd.h>
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <memory>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "tests/support/door_fixtures.h"
 #include "tests/support/door_process.h"
 #include "tests/support/jam_reader.h"
+#include "tests/support/jamnntpd.h"
 
 using namespace vantrell;
 
 namespace e2e {
 namespace {
-
-constexpr const char* kJamNntpd = "/usr/sbin/jamnntpd";
 
 // Board 1, a JAM area the door may create, and a two-line template.
 constexpr std::string_view kConfig =
@@ -121,126 +115,22 @@ TEST_F(JamArea, TwoAnnouncementsAreTwoSoundMessages) {
                                    " Sysop Ruth Calloway in Savannah, GA\r");
 }
 
-// A short NNTP conversation over a loopback connection.
-class NntpClient {
- public:
-  // Connects to the port, retrying while the server starts.
-  bool Connect(int port) {
-    for (int attempt = 0; attempt < 100; ++attempt) {
-      fd_ = socket(AF_INET, SOCK_STREAM, 0);
-      sockaddr_in address{};
-      address.sin_family = AF_INET;
-      address.sin_port = htons(static_cast<std::uint16_t>(port));
-      address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-      if (connect(fd_, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0) return true;
-      close(fd_);
-      fd_ = -1;
-      std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    }
-    return false;
-  }
-  ~NntpClient() {
-    if (fd_ >= 0) close(fd_);
-  }
-  // One line without its CR LF; "" when the connection ended.
-  std::string Line() {
-    for (;;) {
-      std::size_t end = buffer_.find("\r\n");
-      if (end != std::string::npos) {
-        std::string line = buffer_.substr(0, end);
-        buffer_.erase(0, end + 2);
-        return line;
-      }
-      timeval wait{10, 0};
-      setsockopt(fd_, SOL_SOCKET, SO_RCVTIMEO, &wait, sizeof wait);
-      char chunk[4096];
-      ssize_t n = read(fd_, chunk, sizeof chunk);
-      if (n <= 0) return "";
-      buffer_.append(chunk, static_cast<std::size_t>(n));
-    }
-  }
-  void Send(const std::string& command) {
-    std::string line = command + "\r\n";
-    (void)!write(fd_, line.data(), line.size());
-  }
-  // The lines of a multi-line answer up to the lone dot, dot-stuffing undone.
-  std::vector<std::string> Block() {
-    std::vector<std::string> lines;
-    for (std::string line = Line(); line != "."; line = Line()) {
-      if (line.empty() && buffer_.empty() && lines.size() > 10000) break;
-      lines.push_back(line.rfind("..", 0) == 0 ? line.substr(1) : line);
-    }
-    return lines;
-  }
-
- private:
-  int fd_ = -1;
-  std::string buffer_;
-};
-
-// A loopback port nobody listens on at the moment.
-int FreePort() {
-  int fd = socket(AF_INET, SOCK_STREAM, 0);
-  sockaddr_in address{};
-  address.sin_family = AF_INET;
-  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address);
-  socklen_t size = sizeof address;
-  getsockname(fd, reinterpret_cast<sockaddr*>(&address), &size);
-  close(fd);
-  return ntohs(address.sin_port);
-}
-
-// jamnntpd reads the area with 16-byte index records on a 64-bit machine, so
-// its article k is the message of index record 2(k-1): article 1 is the
-// first announcement, and nothing is asked of the others.
 TEST_F(JamArea, JamnntpdServesTheFirstAnnouncementAsArticleOne) {
-  if (access(kJamNntpd, X_OK) != 0)
-    GTEST_SKIP() << "jamnntpd is not installed (Debian package jamnntpd; .ci/run installs it)";
-  const std::string dir = node.root() + "/nntp";
-  std::filesystem::create_directory(dir);
-  auto write = [&](const std::string& name, const std::string& text) { std::ofstream(dir + "/" + name) << text; };
-  write("groups", "$BBSADS A 1:1/1 " + Area() + "\n");
-  write("allow", "127.0.0.1 A A\n");
-  write("users", "");
-  write("xlat",
-        "chsdir /usr/share/jamnntpd/unicode/xlat\ndefaultread CP437\n"
-        "read CP437 utf-8 437_utf.chs\npost utf-8 CP437 utf_437.chs\n");
-  const int port = FreePort();
-  auto server = DoorProcess::OnTerminal(
-      node, {kJamNntpd, "-p", std::to_string(port), "-groups", dir + "/groups", "-allow", dir + "/allow", "-users",
-             dir + "/users", "-xlat", dir + "/xlat", "-logfile", dir + "/log", "-noecholog", "-def_showto", "on"});
-
-  NntpClient nntp;
-  ASSERT_TRUE(nntp.Connect(port));
-  EXPECT_EQ(nntp.Line().substr(0, 3), "200");
-  nntp.Send("GROUP BBSADS");
-  EXPECT_EQ(nntp.Line().substr(0, 3), "211");
-  nntp.Send("ARTICLE 1");
-  ASSERT_EQ(nntp.Line().substr(0, 3), "220");
-  std::vector<std::string> article = nntp.Block();
-  nntp.Send("QUIT");
-
-  auto blank = std::find(article.begin(), article.end(), "");
-  ASSERT_NE(blank, article.end()) << ::testing::PrintToString(article);
-  std::vector<std::string> headers(article.begin(), blank), body(blank + 1, article.end());
-  auto header = [&](const std::string& name) {
-    for (const std::string& line : headers)
-      if (line.rfind(name + ": ", 0) == 0) return line.substr(name.size() + 2);
-    return std::string("(no " + name + ")");
-  };
-  EXPECT_EQ(header("X-JAM-From"), "Vantrell BBS-List");
-  EXPECT_EQ(header("X-JAM-To"), "All");
-  EXPECT_THAT(header("From"), ::testing::HasSubstr("Vantrell BBS-List"));
-  EXPECT_EQ(header("Subject"), "New BBS Posted by Vantrell 2.0 - Harbor Lights");
-  EXPECT_EQ(header("X-JAM-PID"), "Vantrell 2.0");
-  EXPECT_EQ(header("X-JAM-Attributes"), "Local TypeLocal");
+  if (!JamnntpdInstalled()) GTEST_SKIP() << "jamnntpd is not installed (Debian package jamnntpd; .ci/run installs it)";
+  const NntpArticle article = FirstArticleThroughJamnntpd(node, Area());
+  ASSERT_EQ(article.status.substr(0, 3), "220");
+  EXPECT_EQ(article.Header("X-JAM-From"), "Vantrell BBS-List");
+  EXPECT_EQ(article.Header("X-JAM-To"), "All");
+  EXPECT_THAT(article.Header("From"), ::testing::HasSubstr("Vantrell BBS-List"));
+  EXPECT_EQ(article.Header("Subject"), "New BBS Posted by Vantrell 2.0 - Harbor Lights");
+  EXPECT_EQ(article.Header("X-JAM-PID"), "Vantrell 2.0");
+  EXPECT_EQ(article.Header("X-JAM-Attributes"), "Local TypeLocal");
   // The body comes format=flowed: a line that begins with a blank gets one more.
+  std::vector<std::string> body = article.body;
   for (std::string& line : body)
     if (!line.empty() && line[0] == ' ') line.erase(0, 1);
   EXPECT_THAT(body, ::testing::ElementsAre(" New board Harbor Lights (555-123-4567), 14400 baud",
-                                           " Sysop Pat Quill in Gloucester, MA"))
-      << ::testing::PrintToString(article);
+                                           " Sysop Pat Quill in Gloucester, MA"));
 }
 
 // Two nodes announce at the same moment into one echoed area that neither
