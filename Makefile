@@ -75,7 +75,7 @@ bench:
 	@$(DEPS) door
 	$(configure)
 	cmake --build $(BUILD) -j $(JOBS)
-	@for b in vantrell_bench vantrell_bench_output vantrell_bench_data vantrell_bench_door vantrell_bench_list_tool vantrell_bench_verify; do \
+	@for b in vantrell_bench vantrell_bench_output vantrell_bench_data vantrell_bench_door vantrell_bench_list_tool vantrell_bench_verify vantrell_bench_sbl; do \
 	  $(BUILD)/bench/$$b || exit 1; \
 	done
 
