@@ -13,7 +13,6 @@
 #include "session/cp437_text.h"
 #include "session/door_exit.h"
 #include "session/door_session.h"
-#include "session/file_replacement.h"
 
 namespace vantrell {
 inline namespace tools_list {
@@ -169,15 +168,7 @@ void WriteSblPointer(std::string_view list_file, const SblArea& area, std::uint3
   EntryObject pointers = ReadPointers(list_file);
   pointers[area.spec] = pointer;
   const std::string text = pointers.dump(1, ' ', true) + "\n";
-  const std::string path = PointerPath(list_file);
-  const std::string temporary = path + ".new";
-  File file;
-  int error = file.Open(temporary, File::Mode::Create);
-  if (error == 0) error = CommitReplacement(file, temporary, path, text.data(), text.size());
-  if (error != 0) {
-    RemoveFile(temporary);
-    throw ToolFailure{"cannot write " + path + " (error " + std::to_string(error) + ")"};
-  }
+  WriteWholeOutput(PointerPath(list_file), text);
 }
 
 std::string SystemAddressFor(const CommandLine& line, const ToolStreams& io) {
