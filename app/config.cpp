@@ -18,7 +18,7 @@ namespace {
 // The value of one setting line: everything up to the first semicolon,
 // blanks included. A line without a semicolon gives the whole line; the end
 // of the file gives what was read so far.
-Text NextValue(std::string_view contents, std::size_t* position) {
+PathText NextValue(std::string_view contents, std::size_t* position) {
   std::size_t start = *position;
   std::size_t end = contents.find_first_of(";\n", start);
   if (end == std::string_view::npos) end = contents.size();
@@ -27,7 +27,7 @@ Text NextValue(std::string_view contents, std::size_t* position) {
     value.remove_suffix(1);
   std::size_t line_end = contents.find('\n', end);
   *position = line_end == std::string_view::npos ? contents.size() : line_end + 1;
-  return Text(value);
+  return PathText(value);
 }
 
 // The JAM forms of line 3, matched without regard to case.
@@ -88,9 +88,9 @@ void ReadConfig() {
   std::string contents;
   IoCheck(ReadWholeFile(kConfigFile, &contents), kConfigFile);
   std::size_t position = 0;
-  Text board = NextValue(contents, &position);
-  Text exit_path = NextValue(contents, &position);
-  Text message_base = NextValue(contents, &position);
+  Text board(NextValue(contents, &position));
+  PathText exit_path = NextValue(contents, &position);
+  PathText message_base = NextValue(contents, &position);
   NumberValue number = ParseNumber(board.view(), 32);
   BoardNumber = static_cast<std::uint8_t>(number.value & 0xFF);
   LogBoardNumber(board, number);

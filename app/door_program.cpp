@@ -65,7 +65,7 @@ constexpr std::string_view kNoExitInfoAdvice[] = {
 // With a board set and no EXITINFO.BBS, the sysop's screen and the debug log
 // say what to do; the conversion then ends the door as before.
 void AdviseWithoutExitInfo() {
-  Text dir = Session.ExitPath;
+  PathText dir = Session.ExitPath;
   if (!dir.empty() && dir.back() != '/' && dir.back() != '\\') dir += '/';
   if (FileExists((dir + "EXITINFO.BBS").view())) return;
   for (std::string_view line : kNoExitInfoAdvice) {
@@ -109,7 +109,7 @@ void AdviseWithoutConfiguration() {
 
 // The caller's line as the sysop would look it up: its setting and what
 // chose it (the option, MX_COMM, DOOR32.SYS, DOOR.SYS's port).
-Text CallerLineNamed() {
+PathText CallerLineNamed() {
   if (!GetEnv("MX_COMM").value_or("").empty())
     return Session.CallerLine + " (" + Text(SettingSource("MX_COMM")) + ")";
   if (!Session.CallerLine.empty()) return Session.CallerLine + " (DOOR32.SYS)";
@@ -122,7 +122,7 @@ void OpenPort() {
   if (Session.LocalMode) return;
   std::string why;
   if (!ComOpen(&why)) {
-    Text line = "The caller's line " + CallerLineNamed() + " cannot be opened: " + Text(why);
+    PathText line = "The caller's line " + CallerLineNamed() + " cannot be opened: " + Text(why);
     LocalScreenLine("\aFossil not installed");
     LocalScreenLine(line.view());
     ErrorLog(line.view());

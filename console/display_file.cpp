@@ -308,14 +308,14 @@ void ShowLine(std::string_view line, bool ends_line) {
 
 // A name inside a directory, its separator added unless it ends in one; an
 // empty directory leaves the name as it is.
-Text InDirectory(std::string_view directory, std::string_view name) {
+PathText InDirectory(std::string_view directory, std::string_view name) {
   return WithSeparator(directory) + name;
 }
 
 // EXITINFO.BBS of the drop-file directory into the session; the door ends
 // when it is missing.
 void ReadExitInfo() {
-  Text name = InDirectory(Session.ExitPath, "exitinfo.bbs");
+  PathText name = InDirectory(Session.ExitPath, "exitinfo.bbs");
   if (!FileExists(name)) EndDoor(kNoExitInfoExit);
   File file;
   IoCheck(file.Open(name, File::Mode::ReadWrite), name);

@@ -29,17 +29,17 @@ constexpr int kReadPastEnd = 100;
 std::optional<ExitInfoLayout> converted_layout;
 
 // A file in the drop-file directory.
-Text ExitFile(std::string_view name) { return Session.ExitPath + name; }
+PathText ExitFile(std::string_view name) { return Session.ExitPath + name; }
 
 // Logs the failure and ends the door with exit code 5.
-[[noreturn]] void Fail(const Text& message) {
+[[noreturn]] void Fail(std::string_view message) {
   ExitInfoLog(message);
   EndDoor(5);
 }
 
 // "Error " + number + the words + the name + the suffix, as the log gives it.
-Text ErrorText(int error, std::string_view words, std::string_view name, std::string_view suffix = "") {
-  return Text("Error ") + NumToText(error) + words + name + suffix;
+PathText ErrorText(int error, std::string_view words, std::string_view name, std::string_view suffix = "") {
+  return PathText("Error ") + NumToText(error) + words + name + suffix;
 }
 
 // The size of a file; 0 when it cannot be measured.
@@ -64,7 +64,7 @@ int ReadRecord(File& file, ExitInfoRecord& record) {
 
 // The host's record from EXITINFO.BBS or its backup; a failure to open or
 // read it logs the error text for the file and ends the door with exit code 5.
-void ReadHostRecord(const Text& path, File::Mode mode, ExitInfoRecord& record) {
+void ReadHostRecord(const PathText& path, File::Mode mode, ExitInfoRecord& record) {
   File file;
   if (int error = file.Open(path.view(), mode)) Fail(ErrorText(error, " Trying To Open ", path.view()));
   ExitInfoLog("Reading...");
@@ -96,7 +96,7 @@ void ReplaceExitInfo(File& file, const ExitInfoRecord& record) {
 // Removes the backup when the conversion ends the door before EXITINFO.BBS
 // was replaced.
 struct BackupUntilConverted {
-  Text backup;
+  PathText backup;
   bool converted = false;
   ~BackupUntilConverted() {
     if (!converted) RemoveFile(backup.view());
@@ -105,14 +105,14 @@ struct BackupUntilConverted {
 
 // Saves the host's record in its backup and puts an RA 2.00 record in place.
 void ConvertToRA200(const LayoutInfo& info) {
-  Text exit_info = ExitFile(kExitInfoName);
-  Text backup = ExitFile(info.backup_name);
+  PathText exit_info = ExitFile(kExitInfoName);
+  PathText backup = ExitFile(info.backup_name);
   ExitInfoLog(Text("Opening ") + info.label + " ExitInfo.Bbs");
   ExitInfoRecord host(info.layout);
   ReadHostRecord(exit_info, File::Mode::ReadWrite, host);
 
   ExitInfoLog("Creating " + backup + " (BackUp)");
-  Text temporary = ExitFile(kBackupTemporary);
+  PathText temporary = ExitFile(kBackupTemporary);
   File copy;
   if (int error = copy.Open(temporary.view(), File::Mode::Create))
     Fail(ErrorText(error, info.create_verb, backup.view(), "  (Temp File)"));
@@ -135,8 +135,8 @@ void ConvertToRA200(const LayoutInfo& info) {
 
 // Rebuilds the host's layout from its backup and the current RA 2.00 record.
 void ConvertBack(const LayoutInfo& info) {
-  Text exit_info = ExitFile(kExitInfoName);
-  Text backup = ExitFile(info.backup_open);
+  PathText exit_info = ExitFile(kExitInfoName);
+  PathText backup = ExitFile(info.backup_open);
   ExitInfoLog(Text("Opening ") + info.label + " " + info.backup_open);
   ExitInfoRecord foreign(info.layout);
   ReadHostRecord(backup, File::Mode::Read, foreign);
@@ -158,7 +158,7 @@ void ConvertBack(const LayoutInfo& info) {
   File replacement = CreateReplacement(" Trying To Open ", Text("  (") + info.label + ")");
   ExitInfoLog("Writing");
   ReplaceExitInfo(replacement, foreign);
-  Text backup_test = ExitFile(info.backup_test);
+  PathText backup_test = ExitFile(info.backup_test);
   ExitInfoLog("Deleting " + backup_test);
   // A backup that is already gone, or cannot be removed, is not reported.
   RemoveFile(backup_test.view());
@@ -171,7 +171,7 @@ void ConvertBack(const LayoutInfo& info) {
 void ConvertAllBack() {
   for (const LayoutInfo& info : kLayouts) {
     if (!IsForeign(info.layout)) continue;
-    Text backup_test = ExitFile(info.backup_test);
+    PathText backup_test = ExitFile(info.backup_test);
     if (!FileExists(backup_test.view())) continue;
     if (converted_layout == info.layout)
       ConvertBack(info);
@@ -186,7 +186,7 @@ void ConvertAllBack() {
 
 void DetectExitInfo(std::string_view name) {
   converted_layout.reset();
-  Text path = ExitFile(name);
+  PathText path = ExitFile(name);
   ExitInfoLog("Converting : " + path);
   if (!FileExists(path.view())) Fail(path + " Not Found!");
   std::int64_t size = FileSizeOf(path.view());

@@ -224,7 +224,7 @@ Text Door32Node(const DropFileLines& lines) {
 
 // A drop file the door cannot use ends it as a missing one does, with the
 // reason in the debug log and the error log.
-[[noreturn]] void RefuseDropFile(const Text& name, const Text& reason, std::string_view kind = "Door32.Sys") {
+[[noreturn]] void RefuseDropFile(const PathText& name, const Text& reason, std::string_view kind = "Door32.Sys") {
   DebugLog(("Cannot read " + name + ": " + reason).view());
   ErrorLog(("Cannot Read " + Text(kind) + " " + name + ": " + reason).view());
   EndDoor(4);
@@ -233,7 +233,7 @@ Text Door32Node(const DropFileLines& lines) {
 // The caller and the line from DOOR32.SYS. What it does not carry (the city,
 // the BBS's and the sysop's names) stays empty or at the DOOR.SYS default.
 // The line it names is only a candidate: the sysop's own setting wins.
-void FillSessionFromDoor32(const Text& name, const DropFileLines& lines, Text* named_line) {
+void FillSessionFromDoor32(const PathText& name, const DropFileLines& lines, Text* named_line) {
   // The host's node names the logs and the status row from here on, so
   // nodes that share a log directory keep apart, a refused file's entry too.
   if (Text node = Door32Node(lines); !node.empty()) Session.NodeText = node;
@@ -284,7 +284,7 @@ void ChooseCallerLine(const Text& door32_line, bool door32) {
   std::string named = GetEnv("MX_COMM").value_or("");
   if (!named.empty()) {
     Session.LocalMode = false;
-    Session.CallerLine = Text(named);
+    Session.CallerLine = PathText(named);
     DebugLog(("Caller's line : " + Session.CallerLine + " (" + Text(SettingSource("MX_COMM")) + ")").view());
     return;
   }
@@ -323,25 +323,25 @@ void LogRemoteAccess200State() {
 enum class DropKind { DoorSys, Door32, ByContent };
 
 struct DropFilePlace {
-  Text name;  // empty: no drop file is there
+  PathText name;  // empty: no drop file is there
   DropKind kind;
 };
 
 // The drop file --dropfile names, else DOOR.SYS in the directory (with its
 // separator, or empty for the current one), else DOOR32.SYS beside it.
-DropFilePlace LocateDropFile(const Text& directory) {
+DropFilePlace LocateDropFile(const PathText& directory) {
   const std::string& given = CommandLine().drop_file;
-  if (!given.empty()) return {SizeOfFile(given) >= 0 ? Text(given) : Text(), DropKind::ByContent};
-  Text door_sys = directory + "door.sys";
+  if (!given.empty()) return {SizeOfFile(given) >= 0 ? PathText(given) : PathText(), DropKind::ByContent};
+  PathText door_sys = directory + "door.sys";
   if (FileExists(door_sys.view())) return {door_sys, DropKind::DoorSys};
-  Text door32 = directory + "door32.sys";
-  return {SizeOfFile(door32.view()) >= 0 ? door32 : Text(), DropKind::Door32};
+  PathText door32 = directory + "door32.sys";
+  return {SizeOfFile(door32.view()) >= 0 ? door32 : PathText(), DropKind::Door32};
 }
 
 }  // namespace
 
 void TakeDropFileNode(std::string_view path) {
-  Text directory = SettingPath(path);
+  PathText directory = SettingPath(path);
   if (!directory.empty() && directory.back() != '/') directory += '/';
   auto [name, kind] = LocateDropFile(directory);
   std::string contents;
@@ -355,9 +355,9 @@ void TakeDropFileNode(std::string_view path) {
 // session, then finishes the session's set-up.
 void GetDorinfo(std::string_view path) {
   const std::string& given = CommandLine().drop_file;
-  Text directory;
+  PathText directory;
   if (given.empty() && !path.empty()) directory = CheckDirectory(path);
-  Text looked_for = given.empty() ? directory + "door.sys" : Text(given);
+  PathText looked_for = given.empty() ? directory + "door.sys" : PathText(given);
   if (!given.empty() || !path.empty()) DebugLog(("Looking for " + looked_for).view());
   auto [name, kind] = LocateDropFile(directory);
   if (name.empty()) {

@@ -85,10 +85,10 @@ void WriteBanner() {
 }  // namespace
 
 // Settings may be written with DOS separators.
-Text SettingPath(std::string_view setting) {
+PathText SettingPath(std::string_view setting) {
   std::string path(setting);
   std::replace(path.begin(), path.end(), '\\', '/');
-  return Text(path);
+  return PathText(path);
 }
 
 // The whole start-up, run once before the application's own code.
@@ -143,7 +143,7 @@ void GetEnvironment() {
   if (UpperCase(GetEnv("MX_DEBUG").value_or("")).view() == "ON") Session.DebugOn = true;
   DebugLog("GetEnvironment Begin");
   Session.OutputBuffers = UpperCase(Environment<12>("OUTBUFF")) == "ON";
-  BoundedText<45> semaphore_dir = Environment<45>("RASEM");
+  PathText semaphore_dir = Environment<kPathMax>("RASEM");
   if (!semaphore_dir.empty()) CheckDirectory(semaphore_dir);
   DebugLog("GetEnvironment End");
 }
@@ -225,8 +225,8 @@ void InitMorrix() {
 void ReleaseTimeSlice() {}
 
 // Proves that the directory can be entered, and comes back to where it was.
-Text CheckDirectory(std::string_view dir) {
-  Text directory = SettingPath(dir);
+PathText CheckDirectory(std::string_view dir) {
+  PathText directory = SettingPath(dir);
   if (directory.back() == '/') directory.pop_back();
   std::optional<std::string> previous = CurrentDirectory();
   if (!previous) EndDoor(6);
@@ -243,12 +243,12 @@ Text CheckDirectory(std::string_view dir) {
 }
 
 // RA or QUICK for a host that needs it, with a warning when it is missing.
-Text GetSysDir() {
+PathText GetSysDir() {
   bool remote_access = IsRemoteAccessHost(Session.HostKind);
   bool quick_bbs = IsQuickBbsHost(Session.HostKind);
-  BoundedText<45> dir;
-  if (remote_access) dir = Environment<45>("RA");
-  if (quick_bbs) dir = Environment<45>("QUICK");
+  PathText dir;
+  if (remote_access) dir = Environment<kPathMax>("RA");
+  if (quick_bbs) dir = Environment<kPathMax>("QUICK");
   if (dir.empty() && (remote_access || quick_bbs)) {
     DoorLocalWrite(0, 15, 0, std::string(1, kSquare) + " WARNING!  Environment Variable ");
     DoorLocalWrite(0, 14, 0, quick_bbs ? "QUICK " : "RA ");

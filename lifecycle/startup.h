@@ -21,12 +21,12 @@ void DetectSystem();
 void InitMorrix();
 void ReleaseTimeSlice();
 // The directory with one trailing separator, or the end of the door (exit 6).
-Text CheckDirectory(std::string_view dir);
-Text GetSysDir();
+PathText CheckDirectory(std::string_view dir);
+PathText GetSysDir();
 
 // A directory or file setting (configuration, environment) with every '\'
 // read as '/', so a path written either way works.
-Text SettingPath(std::string_view setting);
+PathText SettingPath(std::string_view setting);
 
 // Where direct screen writes would go, and whether they wait for the retrace.
 extern std::uint16_t VideoSegment;

@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <climits>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -14,6 +15,9 @@
 
 namespace vantrell {
 inline namespace platform {
+
+// The bound of a path the door keeps whole (kPathMax, session/bounded_text.h).
+static_assert(PATH_MAX == 4096, "kPathMax is the system's PATH_MAX");
 
 namespace {
 

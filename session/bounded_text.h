@@ -1,6 +1,7 @@
 // A text of at most N code page 437 characters: assignment keeps the first N
-// without error, concatenation is cut at 255. Every field with a declared
-// maximum is one of these, so no call site ever cuts a text by hand.
+// without error, concatenation is cut at 255 (or at the longer bound of a
+// path it joins). Every field with a declared maximum is one of these, so no
+// call site ever cuts a text by hand.
 #pragma once
 
 #include <compare>
@@ -13,9 +14,14 @@
 namespace vantrell {
 inline namespace session {
 
+// The longest path the system takes (PATH_MAX; platform/files_linux.cpp
+// holds it to the system's). A path from the environment, the command line
+// or a file is kept whole up to it, never cut to a DOS field's width.
+inline constexpr std::size_t kPathMax = 4096;
+
 template <std::size_t N>
 class BoundedText {
-  static_assert(N >= 1 && N <= 255, "texts hold 1 to 255 characters");
+  static_assert(N >= 1 && N <= kPathMax, "texts hold 1 to 255 characters, paths up to kPathMax");
 
  public:
   static constexpr std::size_t kMax = N;
@@ -25,7 +31,12 @@ class BoundedText {
   BoundedText(const char* text) : BoundedText(std::string_view(text)) {}
   BoundedText(const std::string& text) : BoundedText(std::string_view(text)) {}
   template <std::size_t M>
+    requires(M <= 255 || M <= N)
   BoundedText(const BoundedText<M>& other) : BoundedText(other.view()) {}
+  // A path made a shorter text is cut, so it is asked for by name.
+  template <std::size_t M>
+    requires(M > 255 && M > N)
+  explicit BoundedText(const BoundedText<M>& other) : BoundedText(other.view()) {}
 
   BoundedText& operator=(std::string_view text) { return *this = BoundedText(text); }
   BoundedText& operator=(const char* text) { return *this = BoundedText(text); }
@@ -81,28 +92,38 @@ class BoundedText {
 
 // The general text of the system: at most 255 characters.
 using Text = BoundedText<255>;
+// A path, whole.
+using PathText = BoundedText<kPathMax>;
+
+// What a concatenation holds: a Text, or a path when it joins one.
+constexpr std::size_t JoinedBound(std::size_t n, std::size_t m) {
+  const std::size_t longer = n > m ? n : m;
+  return longer > 255 ? longer : 255;
+}
+template <std::size_t N, std::size_t M = 1>
+using Joined = BoundedText<JoinedBound(N, M)>;
 
 template <std::size_t N, std::size_t M>
-Text operator+(const BoundedText<N>& a, const BoundedText<M>& b) {
-  Text result(a.view());
+Joined<N, M> operator+(const BoundedText<N>& a, const BoundedText<M>& b) {
+  Joined<N, M> result(a.view());
   result += b.view();
   return result;
 }
 template <std::size_t N>
-Text operator+(const BoundedText<N>& a, std::string_view b) {
-  Text result(a.view());
+Joined<N> operator+(const BoundedText<N>& a, std::string_view b) {
+  Joined<N> result(a.view());
   result += b;
   return result;
 }
 template <std::size_t N>
-Text operator+(std::string_view a, const BoundedText<N>& b) {
-  Text result(a);
+Joined<N> operator+(std::string_view a, const BoundedText<N>& b) {
+  Joined<N> result(a);
   result += b.view();
   return result;
 }
 template <std::size_t N>
-Text operator+(const BoundedText<N>& a, char c) {
-  Text result(a.view());
+Joined<N> operator+(const BoundedText<N>& a, char c) {
+  Joined<N> result(a.view());
   result += c;
   return result;
 }

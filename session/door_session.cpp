@@ -5,7 +5,7 @@ inline namespace session {
 
 DoorSession Session;
 std::uint8_t BoardNumber = 0;
-Text MsgBasePath;
+PathText MsgBasePath;
 
 bool IsRemoteAccessHost(BbsType kind) { return kind == BbsType::RA110 || kind == BbsType::RA200; }
 

@@ -43,14 +43,14 @@ struct DoorSession {
   BbsType HostKind = BbsType::BbsTypeNone;
   bool ExitInfoConverted = false;  // must be converted back at exit
 
-  // Paths. HomeDir is empty or ends in '/'; ExitPath is as configured.
-  BoundedText<79> ExitPath;
-  // Wider than a DOS path: a Linux program directory or MX_HOME cut short
-  // would send the logs somewhere else.
-  BoundedText<255> HomeDir;
+  // Paths, whole (a DOS field's width would cut a Linux path and send the
+  // door somewhere else). HomeDir is empty or ends in '/'; ExitPath is as
+  // configured.
+  PathText ExitPath;
+  PathText HomeDir;
   // The door's own directory (the working directory at start), ending in
   // '/': where the logs go when HomeDir does not take them.
-  BoundedText<255> DoorDir;
+  PathText DoorDir;
 
   // Node, port and mode.
   BoundedText<3> NodeText = "001";
@@ -58,7 +58,7 @@ struct DoorSession {
   std::uint8_t CommPort = 0;       // COM1 = 0; meaningless in local mode
   // The caller's connection as an MX_COMM value, chosen by MX_COMM, --comm or
   // DOOR32.SYS; empty: the serial device of CommPort.
-  BoundedText<255> CallerLine;
+  PathText CallerLine;
 
   // Settings supplied by the application.
   BoundedText<20> ProgramName;
@@ -82,7 +82,7 @@ extern DoorSession Session;
 
 // Program-wide settings of VANTRELL.CFG that the kit's exit path reads too.
 extern std::uint8_t BoardNumber;    // 0: no posting and no ExitInfo handling
-extern Text MsgBasePath;            // message base directory, separator appended
+extern PathText MsgBasePath;        // message base directory, separator appended
 
 }  // namespace session
 }  // namespace vantrell

@@ -142,8 +142,8 @@ int HexDigitValue(char c) {
   return -1;
 }
 
-Text WithSeparator(std::string_view directory) {
-  Text full(directory);
+PathText WithSeparator(std::string_view directory) {
+  PathText full(directory);
   if (!full.empty() && full.back() != '/' && full.back() != '\\') full += '/';
   return full;
 }
@@ -166,7 +166,7 @@ Text LogTimeString() {
 
 // The whole name is tested: DOS cut names at 79 characters, but a Linux drop-file
 // directory of up to 79 characters plus a file name would then never be found.
-bool FileExists(std::string_view name) { return AnyEntryMatches(Text(name).view()); }
+bool FileExists(std::string_view name) { return AnyEntryMatches(PathText(name).view()); }
 
 }  // namespace session
 }  // namespace vantrell

@@ -30,7 +30,7 @@ Text FirstWords(std::string_view text, std::int16_t count);
 int HexDigitValue(char c);
 // A directory with one trailing separator ('/' or '\\' already there counts);
 // an empty directory stays empty (the current directory).
-Text WithSeparator(std::string_view directory);
+PathText WithSeparator(std::string_view directory);
 
 // The last two decimal digits of a value from 0 up, with a leading zero.
 Text TwoDigits(int value);

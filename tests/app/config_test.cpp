@@ -68,11 +68,12 @@ TEST_F(ConfigTest, TheDebugLogSaysWhenLineOneTurnsAnnouncementsOff) {
   }
 }
 
-TEST_F(ConfigTest, TheDropFileDirectoryKeepsItsFirst79Characters) {
-  WriteFile("vantrell.cfg", Lines({"1;", std::string(100, 'd') + ";", std::string(300, 'm') + ";"}));
+// Whole up to the system's longest path, not a DOS field's width.
+TEST_F(ConfigTest, TheDirectoriesAreKeptWholeUpToTheLongestPath) {
+  WriteFile("vantrell.cfg", Lines({"1;", std::string(300, 'd') + ";", std::string(5000, 'm') + ";"}));
   ReadConfig();
-  EXPECT_EQ(Session.ExitPath, std::string(79, 'd'));
-  EXPECT_EQ(MsgBasePath.size(), 255u);
+  EXPECT_EQ(Session.ExitPath, std::string(300, 'd'));
+  EXPECT_EQ(MsgBasePath.size(), kPathMax);
 }
 
 TEST_F(ConfigTest, AMissingOrUnreadableFileIsARunTimeErrorThatNamesTheFile) {
