@@ -1,5 +1,6 @@
 #include "app/list_settings.h"
 
+#include "msgbase/echomail_id.h"
 #include "platform/files.h"
 #include "session/text_helpers.h"
 
@@ -89,7 +90,9 @@ bool IsNetworkAddress(std::string_view text) {
     node = node.substr(0, dot);
     if (!IsPart(point)) return false;
   }
-  return IsPart(zone) && IsPart(net) && IsPart(node);
+  // The messages' own reader of an address must take it too (zone and net
+  // from 1), or the system would post without the MSGID it was given.
+  return IsPart(zone) && IsPart(net) && IsPart(node) && ParseFtnAddress(text).has_value();
 }
 
 ListSettings ParseListSettings(std::string_view contents) {

@@ -31,8 +31,8 @@ ListSettings ParseListSettings(std::string_view contents);
 // Where the settings of the named list file are read from.
 std::string ListSettingsPath(std::string_view list_file);
 
-// True when the text is a FidoNet-style address: zone:net/node, an optional
-// .point and an optional @domain.
+// True when the text is a FidoNet-style address: zone:net/node (zone and
+// net from 1), an optional .point and an optional @domain.
 bool IsNetworkAddress(std::string_view text);
 
 // The settings the door read at start-up.

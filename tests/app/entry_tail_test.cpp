@@ -187,7 +187,7 @@ TEST(ListSettingsFile, KeysValuesAndProblems) {
   EXPECT_EQ(settings.problems, problems);
   EXPECT_FALSE(ParseListSettings("").internet);
   EXPECT_FALSE(ParseListSettings("internet = off").internet);
-  for (const char* bad : {"1:234", "1/234:5", ":234/5", "1:234/567.", "1:234/70000", "1:2/3@", "1:2/3@waytoolongdomain"})
+  for (const char* bad : {"1:234", "1/234:5", ":234/5", "1:234/567.", "1:234/70000", "1:2/3@", "1:2/3@waytoolongdomain", "0:1/2", "1:0/2"})
     EXPECT_FALSE(IsNetworkAddress(bad)) << bad;
   for (const char* good : {"1:234/567", "21:1/100.1", "3:712/848@fidonet"}) EXPECT_TRUE(IsNetworkAddress(good)) << good;
 }
