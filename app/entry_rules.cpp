@@ -251,8 +251,9 @@ std::vector<std::string> EntryProblems(const BbsEntry& entry) {
   std::vector<std::string> problems;
   for (const EntryFieldRule& rule : kRules) {
     std::string_view value = rule.value(entry);
-    const bool modem_field = rule.field == EntryField::PhoneNum || rule.field == EntryField::Speed;
-    if (internet && modem_field && value.empty()) continue;
+    // Other lists give an internet board's name and address, not always
+    // its number, speed, software, location or sysop.
+    if (internet && rule.field != EntryField::Name && value.empty()) continue;
     std::string problem = CheckEntryField(rule.field, value);
     // An internet board's number is the text another list gave.
     if (internet && rule.field == EntryField::PhoneNum && !StoredPhone(value))

@@ -78,9 +78,10 @@ std::vector<std::string> ServiceProblems(const EntryObject& object, bool* intern
 
 // Why the stored entry is one the form would not have saved: each message
 // names the field, or the service of the tail. A board reachable over the
-// internet (one good service in its tail) needs no number and no speed, and
-// its number may be written as other lists write it (+1-555-0142); a number
-// of ten digits is still stored as 123-456-7890. Empty for an entry the form
+// internet (one good service in its tail) needs only its name, as other
+// lists give it: a field it has is checked as the form checks it, but its
+// number may be written as other lists write it (+1-555-0142); a number of
+// ten digits is still stored as 123-456-7890. Empty for an entry the form
 // could have written.
 std::vector<std::string> EntryProblems(const BbsEntry& entry);
 

@@ -57,11 +57,10 @@ TEST(EntryRules, AStoredEntryIsJudgedAsTheFormWouldHaveSavedIt) {
             (std::vector<std::string>{"BBS Number is not stored as 123-456-7890", "Sysop must not be empty"}));
 }
 
-TEST(EntryRules, ABoardOnTheInternetNeedsNoNumberAndItsServicesAreChecked) {
+TEST(EntryRules, ABoardOnTheInternetNeedsOnlyItsNameAndItsServicesAreChecked) {
   BbsEntry entry;
   entry.Name = "Net Only";
   entry.Software = "Soft";
-  entry.Location = "Town";
   entry.Sysop = "Ivo";
   auto with_services = [&entry](const EntryObject& services, std::string_view number = "") {
     BbsEntry e = entry;
@@ -71,7 +70,12 @@ TEST(EntryRules, ABoardOnTheInternetNeedsNoNumberAndItsServicesAreChecked) {
   };
   const EntryObject telnet = {{"protocol", "telnet"}, {"address", "bbs.example.org"}, {"port", 2323}};
   EXPECT_EQ(with_services(EntryObject::array({telnet})), std::vector<std::string>{});
-  // The number as another list writes it; ten digits are still stored one way.
+  // The number as another list writes it; ten digits are still stored one way,
+  // and what a field holds is still the form's business.
+  entry.Location = "Caf\x82 \"du Port\"";
+  EXPECT_EQ(with_services(EntryObject::array({telnet})),
+            std::vector<std::string>{"Location cannot hold a double quote or a control character"});
+  entry.Location = "";
   EXPECT_EQ(with_services(EntryObject::array({telnet}), "+1-555-0142"), std::vector<std::string>{});
   EXPECT_EQ(with_services(EntryObject::array({telnet}), "5552017734"),
             std::vector<std::string>{"BBS Number is not stored as 123-456-7890"});
@@ -96,7 +100,8 @@ TEST(EntryRules, ABoardOnTheInternetNeedsNoNumberAndItsServicesAreChecked) {
   for (const Case& c : cases) {
     // Alone, the bad service leaves the board without a number either.
     EXPECT_EQ(with_services(EntryObject::array({c.service})),
-              (std::vector<std::string>{"Modem Speed must not be empty", "BBS Number must not be empty", c.message}))
+              (std::vector<std::string>{"Modem Speed must not be empty", "BBS Number must not be empty",
+                                        "Location must not be empty", c.message}))
         << c.service.dump();
     EXPECT_EQ(with_services(EntryObject::array({telnet, c.service})), std::vector<std::string>{c.message});
   }
