@@ -219,6 +219,7 @@ std::vector<std::string> ServiceProblems(const EntryObject& object, bool* intern
       for (char& c : protocol)
         if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
       if (protocol == "modem") continue;  // the number field's rule judges it
+      reachable = true;
       if (protocol.empty()) {
         problems.emplace_back("A service has no protocol");
         continue;
@@ -234,10 +235,7 @@ std::vector<std::string> ServiceProblems(const EntryObject& object, bool* intern
                               port->get<std::int64_t>() <= 65535;
         if (!in_range) problem = AddressFaultMessage(AddressFault::BadPort);
       }
-      if (problem.empty())
-        reachable = true;
-      else
-        problems.push_back(label + problem);
+      if (!problem.empty()) problems.push_back(label + problem);
     }
   }
   if (internet != nullptr) *internet = reachable;

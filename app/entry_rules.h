@@ -73,13 +73,14 @@ std::string InternetAddressText(std::string_view host, int port, int default_por
 // every service but a modem line needs a protocol and an internet address
 // (a host name or an IP address, no port in it) and a port, when it gives
 // one, from 1 to 65535. Each message names the protocol and gives the form's
-// reason. internet, when given, tells whether one service passed.
+// reason. internet, when given, tells whether the object has a service
+// other than a modem line.
 std::vector<std::string> ServiceProblems(const EntryObject& object, bool* internet = nullptr);
 
 // Why the stored entry is one the form would not have saved: each message
-// names the field, or the service of the tail. A board reachable over the
-// internet (one good service in its tail) needs only its name, as other
-// lists give it: a field it has is checked as the form checks it, but its
+// names the field, or the service of the tail. A board on the internet (a
+// service other than a modem line in its tail, whose address must then be
+// good) needs only its name, as other lists give it: a field it has is checked as the form checks it, but its
 // number may be written as other lists write it (+1-555-0142); a number of
 // ten digits is still stored as 123-456-7890. Empty for an entry the form
 // could have written.

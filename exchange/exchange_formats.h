@@ -23,7 +23,7 @@ struct ExchangeRow {
 struct ExchangeReading {
   std::string_view unit;  // what a row is called in messages: "row", "entry", ...
   std::vector<ExchangeRow> rows;
-  std::string error;  // set when the input as a whole is unreadable
+  std::string error;  // set when the input as a whole is unreadable (no rows then)
 };
 
 // What a writer is told beside the entries.

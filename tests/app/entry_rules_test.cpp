@@ -98,10 +98,7 @@ TEST(EntryRules, ABoardOnTheInternetNeedsOnlyItsNameAndItsServicesAreChecked) {
       {{{"address", "bbs.example.org"}}, "A service has no protocol"},
   };
   for (const Case& c : cases) {
-    // Alone, the bad service leaves the board without a number either.
-    EXPECT_EQ(with_services(EntryObject::array({c.service})),
-              (std::vector<std::string>{"Modem Speed must not be empty", "BBS Number must not be empty",
-                                        "Location must not be empty", c.message}))
+    EXPECT_EQ(with_services(EntryObject::array({c.service})), std::vector<std::string>{c.message})
         << c.service.dump();
     EXPECT_EQ(with_services(EntryObject::array({telnet, c.service})), std::vector<std::string>{c.message});
   }

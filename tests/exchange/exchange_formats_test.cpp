@@ -304,12 +304,9 @@ TEST(ExchangeFormats, AnEntryIsRefusedWithTheFormsMessage) {
   EXPECT_EQ(problems,
             (std::vector<std::vector<std::string>>{
                 {},
-                {"Modem Speed must not be empty", "BBS Number must not be empty", "Software must not be empty",
-                 "Location must not be empty", "Sysop must not be empty",
-                 "telnet service: The address must be a host name or an IP address, as bbs.example.org:2323"},
-                {"Modem Speed must not be empty", "BBS Number must not be empty", "Software must not be empty",
-                 "Location must not be empty", "Sysop must not be empty",
-                 "telnet service: The port must be a number from 1 to 65535"},
+                {"telnet service: The address must be a host name or an IP address, as bbs.example.org:2323"},
+                {"telnet service: The port must be a number from 1 to 65535"},
+                // Without an address, a board is one the form of old would have saved.
                 {"Modem Speed must not be empty", "BBS Number must be ten digits, as (123)456-7890",
                  "Software must not be empty", "Location must not be empty", "Sysop must not be empty"},
                 {"Name of BBS cannot hold a double quote or a control character"},

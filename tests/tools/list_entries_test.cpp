@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <thread>
 
+#include "app/entry_tail.h"
 #include "platform/files.h"
 #include "platform/locks.h"
 #include "tests/tools/list_tool_fixture.h"
@@ -36,6 +37,12 @@ TEST(ListEdit, EachValueIsRefusedOrTakenAsTheFormWould) {
       {{"--desc1", std::string(61, 'x')}, "--desc1: First description line takes at most 60 characters"},
       {{"--name", "Snow \xE2\x98\x83"}, "--name: Name of BBS holds a character code page 437 has no place for"},
       {{"--pay", "maybe"}, "--pay takes Y or N"},
+      {{"--telnet", "bad host"}, "--telnet: The address cannot hold blanks or control characters"},
+      {{"--telnet", "bbs_example.org"},
+       "--telnet: The address must be a host name or an IP address, as bbs.example.org:2323"},
+      {{"--ssh", "bbs.example.org:70000"}, "--ssh: The port must be a number from 1 to 65535"},
+      {{"--web", "http://a b"}, "--web: The web site cannot hold blanks or control characters"},
+      {{"--nodes", "256"}, "--nodes: Nodes must be a number from 1 to 255"},
   };
   for (const Refused& r : refused) {
     dir.Write("VANTRELL.DAT", kThree);
@@ -58,6 +65,56 @@ TEST(ListEdit, EachValueIsRefusedOrTakenAsTheFormWould) {
   EXPECT_EQ(*dir.Read("VANTRELL.DAT"),
             ListOf({MadeUpBoard("Night Owl", "555-201-7734"), expected, MadeUpBoard("Blue Heron", "555-615-3309")}));
   EXPECT_NE(run.out.find("Name of BBS:             Caf\xC3\xA9 Kettle\n"), std::string::npos) << run.out;
+}
+
+TEST(ListEdit, InternetAddressesAndTheTailsValuesAreSetShownRemovedAndChecked) {
+  e2e::NodeDirectory dir;
+  dir.Write("VANTRELL.DAT", kThree);
+  ToolRun run = RunListTool(dir, {"edit", "2", "--telnet", "BBS.Example.org:2323", "--ssh", "[2001:db8::7]:2222",
+                                  "--web", "https://kettle.example.org/", "--since", "1994", "--nodes", "4"});
+  EXPECT_EQ(run.status, 0) << run.err;
+  const std::string file = *dir.Read("VANTRELL.DAT");
+  // The nine fields as they were; the rest in the line's tail.
+  EXPECT_NE(file.find(FormatBbsLine(MadeUpBoard("Copper Kettle", "555-318-0925")).substr(0, 100)), std::string::npos);
+  EXPECT_NE(file.find("\";#v1 {\"service\":[{\"protocol\":\"modem\",\"address\":\"555-318-0925\",\"max_rate\":14400},"
+                      "{\"protocol\":\"telnet\",\"address\":\"BBS.Example.org\",\"port\":2323},"
+                      "{\"protocol\":\"ssh\",\"address\":\"2001:db8::7\",\"port\":2222}],"
+                      "\"web_site\":\"https://kettle.example.org/\",\"first_online\":\"1994-01-01T00:00:00.000Z\","
+                      "\"terminal\":{\"nodes\":4}}\r\n"),
+            std::string::npos)
+      << file;
+  ToolRun shown = RunListTool(dir, {"show", "2"});
+  for (const char* line : {"Web site:                https://kettle.example.org/\n", "Since:                   1994\n",
+                           "Nodes:                   4\n", "Service:                telnet BBS.Example.org:2323\n"})
+    EXPECT_NE(shown.out.find(line), std::string::npos) << line << shown.out;
+
+  // Another board at the same host and port is a probable duplicate.
+  ASSERT_EQ(RunListTool(dir, {"edit", "3", "--telnet", "bbs.example.org.:2323"}).status, 0);
+  ToolRun check = RunListTool(dir, {"check"});
+  EXPECT_EQ(check.status, 1);
+  EXPECT_NE(check.out.find(
+                "VANTRELL.DAT:3: entry 3: probably the same board as entry 2 \"Copper Kettle\" (same address)\n"),
+            std::string::npos)
+      << check.out;
+
+  // Removing the address takes the service away and keeps the rest.
+  ASSERT_EQ(RunListTool(dir, {"edit", "3", "--no-telnet", "--web", ""}).status, 0);
+  EXPECT_EQ(ParseBbsList(*dir.Read("VANTRELL.DAT"), 10)[2], MadeUpBoard("Blue Heron", "555-615-3309"));
+  ASSERT_EQ(RunListTool(dir, {"edit", "2", "--no-ssh", "--since", "", "--nodes", "", "--web", ""}).status, 0);
+  EXPECT_EQ(TailObject(ParseBbsList(*dir.Read("VANTRELL.DAT"), 10)[1]),
+            EntryObject::parse(R"({"service":[{"protocol":"modem","address":"555-318-0925","max_rate":14400},
+                                   {"protocol":"telnet","address":"BBS.Example.org","port":2323}]})"));
+
+  // A board reached only over the internet keeps its address.
+  BbsEntry net_only;
+  net_only.Name = "Net Only";
+  SetTailObject(net_only, EntryObject::parse(R"({"service":[{"protocol":"telnet","address":"net.example.org"}]})"));
+  dir.Write("VANTRELL.DAT", ListOf({net_only}));
+  ToolRun refused = RunListTool(dir, {"edit", "1", "--no-telnet"});
+  EXPECT_EQ(refused.status, 2);
+  EXPECT_EQ(refused.err, "vantrell-list: edit: the entry would be one the form does not save: Modem Speed must not be "
+                         "empty\n");
+  EXPECT_EQ(RunListTool(dir, {"check"}).status, 0);
 }
 
 TEST(ListRemove, TakesTheDoorsNumbersAndRefusesOthers) {

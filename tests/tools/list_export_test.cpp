@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <regex>
 
+#include "app/entry_tail.h"
 #include "tests/tools/list_tool_fixture.h"
 
 using namespace vantrell;
@@ -27,6 +28,12 @@ std::string TrickyList() {
   cafe.Speed = "28800";
   cafe.Pay = true;
   cafe.Description2 = "second, line";
+  // A tail with every value the columns carry; and one with an address a
+  // hand-edited file may hold, which the page shows as text only.
+  SetTailObject(cafe, EntryObject::parse(R"({"service":[{"protocol":"telnet","address":"cafe.example.org",
+      "port":2323},{"protocol":"ssh","address":"2001:db8::1","port":2222}],"web_site":"http://cafe.example.org/?a=1&b=2",
+      "first_online":"1994-03-12T00:00:00.000Z","terminal":{"nodes":4}})"));
+  SetTailObject(script, EntryObject::parse(R"({"service":[{"protocol":"telnet","address":"x\"><b>y</b>"}]})"));
   return ListOf({MadeUpBoard("Night Owl"), script, cafe});
 }
 
@@ -37,9 +44,11 @@ TEST(ListExport, CsvAndJsonHoldEveryFieldAsUtf8) {
   EXPECT_EQ(csv.status, 0) << csv.err;
   EXPECT_EQ(csv.out.substr(csv.out.find("\r\n\"Caf")),
             "\r\n\"Caf\xC3\xA9 \xE2\x96\x91\xE2\x96\x92\xE2\x96\x93\",\"555-000-2222\",\"28800\",\"Harborlight\","
-            "\"Fairhaven, MA\",\"Margo Tellier\",\"Y\",\"N\",\"Y\",\"Coastal weather\",\"second, line\"\r\n");
+            "\"Fairhaven, MA\",\"Margo Tellier\",\"Y\",\"N\",\"Y\",\"Coastal weather\",\"second, line\","
+            "\"cafe.example.org:2323\",\"[2001:db8::1]:2222\",\"http://cafe.example.org/?a=1&b=2\",\"1994\",\"4\"\r\n");
   EXPECT_TRUE(csv.out.starts_with("\"name\",\"number\",\"speed\",\"software\",\"location\",\"sysop\",\"pay\","
-                                  "\"cdrom\",\"networks\",\"description1\",\"description2\"\r\n"));
+                                  "\"cdrom\",\"networks\",\"description1\",\"description2\",\"telnet\",\"ssh\","
+                                  "\"web\",\"since\",\"nodes\"\r\n"));
 
   ToolRun json = RunListTool(dir, {"export", "--format", "json", "-o", "list.json"});
   EXPECT_EQ(json.status, 0) << json.err;
@@ -49,6 +58,10 @@ TEST(ListExport, CsvAndJsonHoldEveryFieldAsUtf8) {
   EXPECT_EQ(list[1]["software"], "A&B <Soft>");
   EXPECT_EQ(list[2]["pay"], true);
   EXPECT_EQ(list[2]["cdrom"], false);
+  EXPECT_EQ(list[2]["telnet"], "cafe.example.org:2323");
+  EXPECT_EQ(list[2]["nodes"], "4");
+  // A board without a tail has the columns of old only.
+  EXPECT_EQ(list[0].size(), 11u);
 
   ToolRun bad = RunListTool(dir, {"export", "--format", "xml"});
   EXPECT_EQ(bad.status, 64);
@@ -71,7 +84,13 @@ TEST(ListExport, ThePageEscapesEveryTypedText) {
   for (std::size_t at = page.find("<script"); at != std::string::npos; at = page.find("<script", at + 1)) ++scripts;
   EXPECT_EQ(scripts, 1);
   EXPECT_EQ(page.find("src=\""), std::string::npos);
-  EXPECT_EQ(page.find("href="), std::string::npos);
+  // One link, the telnet address the form takes; the other shown as text.
+  EXPECT_NE(page.find("<td><a href=\"telnet://cafe.example.org:2323\">cafe.example.org:2323</a></td>"
+                      "<td>[2001:db8::1]:2222</td><td>http://cafe.example.org/?a=1&amp;b=2</td><td>1994</td><td>4</td>"),
+            std::string::npos)
+      << page;
+  EXPECT_NE(page.find("<td>x&quot;&gt;&lt;b&gt;y&lt;/b&gt;</td>"), std::string::npos);
+  EXPECT_EQ(page.find("href="), page.rfind("href="));
 }
 
 // Debian's chromium, wherever PATH finds it; empty when there is none.

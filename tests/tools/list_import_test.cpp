@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <cstdlib>
+#include <ctime>
 #include <thread>
 
 #include "tests/tools/list_tool_fixture.h"
@@ -153,6 +154,85 @@ TEST(ListImport, ReplaceKeepsTheOldListAndBadInputChangesNothing) {
     EXPECT_TRUE(refused.err.starts_with("vantrell-list: import: bad.in: " + b.message)) << refused.err;
     EXPECT_EQ(*dir.Read("VANTRELL.DAT"), old_list);
   }
+}
+
+TEST(ListImport, InternetAddressesAreCheckedAsTheFormChecksThem) {
+  e2e::NodeDirectory dir;
+  dir.Write("VANTRELL.DAT", ListOf({MadeUpBoard("Night Owl", "555-201-7734")}));
+  // The tool's own CSV with the tail's columns: an internet board needs
+  // only its name and a good address.
+  dir.Write("rows.csv",
+            "name,number,pay,cdrom,networks,telnet,ssh,web,since,nodes\r\n"
+            "Net Only,+1-555-0142,N,N,N,net.example.org:2323,,http://net.example.org,1994,2\r\n"  // row 2
+            "Bad Host,,N,N,N,net_example.org,,,,\r\n"                                             // 3
+            "Bad Port,,N,N,N,bad.example.org:0,,,,\r\n"                                           // 4
+            "Bad Year,,N,N,N,,old.example.org,,1850,\r\n"                                         // 5
+            "Same Place,,N,N,N,NET.example.org:2323,,,,\r\n");                                    // 6
+  ToolRun run = RunListTool(dir, {"import", "--format", "csv", "rows.csv"});
+  EXPECT_EQ(run.status, 1) << run.err;
+  EXPECT_EQ(run.out,
+            "refused row 3: Telnet: The address must be a host name or an IP address, as bbs.example.org:2323\n"
+            "refused row 4: Telnet: The port must be a number from 1 to 65535\n"
+            "refused row 5: Since: Since must be a year from 1970 to " +
+                std::to_string(1900 + [] { std::time_t now = std::time(nullptr); return std::gmtime(&now)->tm_year; }()) +
+                ", as 1994\n"
+            "skipped row 6: probably the same board as entry 2 \"Net Only\" (same address)\n"
+            "imported 1 entry of 5 rows\n");
+  const std::vector<BbsEntry> entries = ParseBbsList(*dir.Read("VANTRELL.DAT"), 10);
+  ASSERT_EQ(entries.size(), 2u);
+  EXPECT_EQ(entries[1].PhoneNum.view(), "+1-555-0142");
+  EXPECT_EQ(entries[1].Tail,
+            "#v1 {\"service\":[{\"protocol\":\"modem\",\"address\":\"+1-555-0142\"},{\"protocol\":\"telnet\","
+            "\"address\":\"net.example.org\",\"port\":2323}],\"web_site\":\"http://net.example.org\","
+            "\"first_online\":\"1994-01-01T00:00:00.000Z\",\"terminal\":{\"nodes\":2}}");
+  // And back out as the same columns.
+  ToolRun csv = RunListTool(dir, {"export", "--format", "csv"});
+  EXPECT_NE(csv.out.find("\"Net Only\",\"+1-555-0142\",\"\",\"\",\"\",\"\",\"N\",\"N\",\"N\",\"\",\"\","
+                         "\"net.example.org:2323\",\"\",\"http://net.example.org\",\"1994\",\"2\"\r\n"),
+            std::string::npos)
+      << csv.out;
+
+  // The Guide's file: a bad address is refused with the form's message.
+  dir.Write("VANTRELL.DAT", "");
+  dir.Write("guide.csv",
+            "bbsName, bbsSysop, newLogin, TelnetAddress, bbsPort, sshPort, WebAddress, location, Modem, software\n"
+            "Good,Ann,new,good.example.org,23,,,\"Town, ST, USA\",,\"Mystic\"\n"
+            "Spaced,Ann,new,bad host.example.org,23,,,\"Town, ST, USA\",,\"Mystic\"\n"
+            "Far Port,Ann,new,far.example.org,99999,,,\"Town, ST, USA\",,\"Mystic\"\n");
+  run = RunListTool(dir, {"import", "--format", "tbg-csv", "guide.csv"});
+  EXPECT_EQ(run.status, 1);
+  EXPECT_EQ(run.out,
+            "refused row 3: telnet service: The address cannot hold blanks or control characters\n"
+            "refused row 4: telnet service: The port must be a number from 1 to 65535\n"
+            "imported 1 entry of 3 rows\n");
+}
+
+TEST(ListImport, EachExchangeFormatsSampleComesBackOutOfTheTool) {
+  e2e::NodeDirectory dir;
+  auto fixture = [](const std::string& name) {
+    return FileText(std::string(VANTRELL_SOURCE_DIR) + "/tests/exchange/data/" + name);
+  };
+  struct Case {
+    const char* format;
+    const char* file;
+    std::vector<std::string> title;
+  };
+  const Case cases[] = {
+      {"syncterm", "syncterm.lst",
+       {"--title", "Exported from Example System on Sat Jun 01 2024 12:00:00 GMT+0000 (UTC)"}},
+      {"tbg-csv", "bbslist.csv", {}},
+  };
+  for (const Case& c : cases) {
+    dir.Write("VANTRELL.DAT", "");
+    dir.Write("in", fixture(c.file));
+    ToolRun run = RunListTool(dir, {"import", "--format", c.format, "in"});
+    EXPECT_EQ(run.status, 0) << run.out << run.err;
+    std::vector<std::string> args = {"export", "--format", c.format};
+    args.insert(args.end(), c.title.begin(), c.title.end());
+    EXPECT_EQ(RunListTool(dir, args).out, fixture(c.file)) << c.format;
+  }
+  ToolRun help = RunListTool(dir, {"import", "--help"});
+  EXPECT_NE(help.out.find("  tbg-xml     the Telnet BBS Guide's dialdirectory.xml\n"), std::string::npos) << help.out;
 }
 
 TEST(ListImport, ALargeImportShowsItsProgressOnATerminal) {

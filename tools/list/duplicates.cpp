@@ -1,6 +1,10 @@
 #include "tools/list/duplicates.h"
 
 #include <algorithm>
+#include <utility>
+
+#include "app/entry_tail.h"
+#include "session/cp437_text.h"
 
 namespace vantrell {
 inline namespace tools_list {
@@ -24,6 +28,28 @@ std::string NumberDigits(std::string_view number) {
   return digits;
 }
 
+std::string WholeName(const BbsEntry& entry) {
+  if (entry.Tail.empty()) return std::string(entry.Name.view());
+  std::string whole = Utf8ToCp437Lossy(TextAt(TailObject(entry), "name"));
+  // The tail's name counts while the field is still its start.
+  if (whole.size() > entry.Name.size() && whole.starts_with(entry.Name.view())) return whole;
+  return std::string(entry.Name.view());
+}
+
+std::vector<std::string> AddressKeys(const BbsEntry& entry) {
+  std::vector<std::string> keys;
+  if (entry.Tail.empty()) return keys;
+  for (const ServiceAddress& service : ServicesOf(TailObject(entry))) {
+    if (service.protocol == "modem" || service.address.empty()) continue;
+    std::string host = service.address;
+    for (char& c : host)
+      if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    if (host.ends_with('.')) host.pop_back();
+    keys.push_back(host + ":" + std::to_string(service.port));
+  }
+  return keys;
+}
+
 DuplicateMatch DuplicateIndex::Find(const BbsEntry& entry) const {
   // Empty keys are never added: an entry without a name or a number shares
   // nothing with another through it.
@@ -32,18 +58,24 @@ DuplicateMatch DuplicateIndex::Find(const BbsEntry& entry) const {
     return found == keys.end() ? 0 : found->second;
   };
   const int by_number = lookup(by_number_, NumberDigits(entry.PhoneNum.view()));
-  const int by_name = lookup(by_name_, FoldedName(entry.Name.view()));
+  const int by_name = lookup(by_name_, FoldedName(WholeName(entry)));
+  int by_address = 0;
+  for (const std::string& key : AddressKeys(entry))
+    if (int found = lookup(by_address_, key); found != 0 && (by_address == 0 || found < by_address)) by_address = found;
   DuplicateMatch match;
-  if (by_number == 0 && by_name == 0) return match;
-  match.number = by_number == 0 ? by_name : by_name == 0 ? by_number : std::min(by_number, by_name);
+  for (int found : {by_number, by_name, by_address})
+    if (found != 0 && (match.number == 0 || found < match.number)) match.number = found;
+  if (match.number == 0) return match;
   match.same_number = by_number == match.number;
   match.same_name = by_name == match.number;
+  match.same_address = by_address == match.number;
   return match;
 }
 
 void DuplicateIndex::Add(const BbsEntry& entry, int number) {
   if (std::string digits = NumberDigits(entry.PhoneNum.view()); !digits.empty()) by_number_.emplace(digits, number);
-  if (std::string folded = FoldedName(entry.Name.view()); !folded.empty()) by_name_.emplace(folded, number);
+  if (std::string folded = FoldedName(WholeName(entry)); !folded.empty()) by_name_.emplace(folded, number);
+  for (std::string& key : AddressKeys(entry)) by_address_.emplace(std::move(key), number);
 }
 
 std::vector<DuplicatePair> FindDuplicates(const std::vector<BbsEntry>& entries) {
@@ -58,8 +90,15 @@ std::vector<DuplicatePair> FindDuplicates(const std::vector<BbsEntry>& entries) 
 }
 
 std::string MatchReason(const DuplicateMatch& match) {
-  if (match.same_number && match.same_name) return "same number and name";
-  return match.same_number ? "same number" : "same name";
+  std::string reason = "same";
+  const char* joiner = " ";
+  for (auto [same, what] : {std::pair{match.same_number, "number"}, std::pair{match.same_name, "name"},
+                            std::pair{match.same_address, "address"}}) {
+    if (!same) continue;
+    reason += joiner + std::string(what);
+    joiner = " and ";
+  }
+  return reason;
 }
 
 }  // namespace tools_list

@@ -1,6 +1,6 @@
 // Probable duplicates among the list's entries: the same number once only
-// its digits are compared, or the same name once case, blanks and
-// punctuation are folded away.
+// its digits are compared, the same name once case, blanks and punctuation
+// are folded away, or an internet service at the same host and port.
 #pragma once
 
 #include <string>
@@ -18,6 +18,7 @@ struct DuplicateMatch {
   int number = 0;  // the earlier entry's number; 0 when there is none
   bool same_number = false;
   bool same_name = false;
+  bool same_address = false;
   explicit operator bool() const { return number != 0; }
 };
 
@@ -32,6 +33,7 @@ class DuplicateIndex {
  private:
   std::unordered_map<std::string, int> by_name_;
   std::unordered_map<std::string, int> by_number_;
+  std::unordered_map<std::string, int> by_address_;
 };
 
 // A later entry and the earlier one it probably doubles.
@@ -41,7 +43,8 @@ struct DuplicatePair {
 };
 // Each entry that probably doubles an earlier one, in list order.
 std::vector<DuplicatePair> FindDuplicates(const std::vector<BbsEntry>& entries);
-// Why two entries count as one, for a message: "same number", "same name".
+// Why two entries count as one, for a message: "same number", "same name",
+// "same number and name", "same address" and the like.
 std::string MatchReason(const DuplicateMatch& match);
 
 // The name with ASCII letters in lower case and blanks and ASCII
@@ -49,6 +52,12 @@ std::string MatchReason(const DuplicateMatch& match);
 std::string FoldedName(std::string_view name);
 // The digits of a number, in order.
 std::string NumberDigits(std::string_view number);
+// The entry's whole name in code page 437: the tail's longer one while the
+// field is its start, else the field.
+std::string WholeName(const BbsEntry& entry);
+// The entry's internet services as host:port, the host in lower case
+// without a final dot; none for an entry without a tail.
+std::vector<std::string> AddressKeys(const BbsEntry& entry);
 
 }  // namespace tools_list
 }  // namespace vantrell

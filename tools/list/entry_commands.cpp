@@ -9,6 +9,7 @@
 #include "tools/list/commands.h"
 #include "session/cp437_text.h"
 #include "tools/list/duplicates.h"
+#include "tools/list/internet_fields.h"
 #include "tools/list/verify_history.h"
 #include "tools/list/sbl_area.h"
 
@@ -73,6 +74,10 @@ const std::vector<OptionRow> kEditOptions = [] {
   std::vector<OptionRow> options;
   for (const EditOption& option : kTextOptions) options.push_back({option.name, 0, true, "the field's new value"});
   for (const AttributeOption& option : kAttributeOptions) options.push_back({option.name, 0, true, "Y or N"});
+  for (const InternetField& field : InternetFields()) options.push_back({field.key.data(), 0, true, field.help.data()});
+  for (const RemovableService& service : RemovableServices())
+    options.push_back({service.option.data(), 0, false, service.protocol == "ssh" ? "remove the SSH address"
+                                                                                  : "remove the telnet address"});
   return options;
 }();
 
@@ -100,6 +105,22 @@ void ApplyEdits(const CommandLine& line, BbsEntry& entry) {
       throw ToolFailure{"edit: --" + std::string(option.name) + " takes Y or N"};
     entry.*option.attribute = *value == "Y" || *value == "y";
   }
+  // The tail's values: set in the whole entry, which then gives the fields
+  // and the tail again.
+  bool tail_edited = false;
+  for (const RemovableService& service : RemovableServices()) tail_edited = tail_edited || line.Has(service.option);
+  for (const InternetField& field : InternetFields()) tail_edited = tail_edited || line.Has(field.key);
+  if (!tail_edited) return;
+  EntryObject whole = EntryAsObject(entry);
+  for (const RemovableService& service : RemovableServices())
+    if (line.Has(service.option)) RemoveServices(whole, service.protocol);
+  for (const InternetField& field : InternetFields()) {
+    std::optional<std::string> value = line.Value(field.key);
+    if (!value) continue;
+    if (std::string problem = field.store(whole, field.protocol, *value); !problem.empty())
+      throw ToolFailure{"edit: --" + std::string(field.key) + ": " + problem};
+  }
+  entry = EntryFromObject(whole);
 }
 
 const std::vector<OptionRow> kNoOptions = {};
@@ -170,9 +191,10 @@ int RemoveCommand(int argc, char** argv, const ToolStreams& io) {
 int EditCommand(int argc, char** argv, const ToolStreams& io) {
   CommandLine line = ReadCommandLine(argc, argv, kEditOptions);
   if (line.help) {
-    io.out << HelpText("edit N [--name TEXT] [--phone NUMBER] ... [--pay Y|N] ...",
+    io.out << HelpText("edit N [--name TEXT] [--phone NUMBER] ... [--pay Y|N] ... [--telnet HOST[:PORT]] ...",
                        "Changes fields of the entry with this number; each value is checked as the door's entry\n"
-                       "form checks it, and a number is stored as 123-456-7890.",
+                       "form checks it, and a number is stored as 123-456-7890. --telnet and --ssh set the\n"
+                       "board's first address of that kind (or add one), --no-telnet and --no-ssh remove them.",
                        kEditOptions);
     return kExitOk;
   }
@@ -184,12 +206,16 @@ int EditCommand(int argc, char** argv, const ToolStreams& io) {
   const BbsEntry& seen = list.reading.entries[number - 1u];
   BbsEntry edited = seen;
   ApplyEdits(line, edited);
+  // Taking away the address a board is reached by leaves it one the form
+  // would not save.
+  if (std::vector<std::string> problems = EntryProblems(edited); !problems.empty() && EntryProblems(seen).empty())
+    throw ToolFailure{"edit: the entry would be one the form does not save: " + problems.front()};
   RequireSound(list.path, list.reading);
   ChangeList(line, io, [&](std::vector<BbsEntry>& entries) {
     RequireUnchanged(entries, number, seen);
     entries[number - 1u] = edited;
   });
-  io.out << "Entry " << number << "\n" << DescribeEntry(edited);
+  io.out << "Entry " << number << "\n" << DescribeEntry(edited) << DescribeServices(EntryAsObject(edited));
   return kExitOk;
 }
 

@@ -12,8 +12,15 @@ namespace {
 
 const std::vector<ListColumn>& kColumns = ListColumns();
 
+// The whole entry's object, for the tail's columns; only an entry with a
+// tail has values there.
+EntryObject ObjectOf(const BbsEntry& entry) {
+  return entry.Tail.empty() ? EntryObject::object() : EntryAsObject(entry);
+}
+
 // A column's value as UTF-8 text; attributes as Y or N.
-std::string ColumnText(const BbsEntry& entry, const ListColumn& column) {
+std::string ColumnText(const BbsEntry& entry, const EntryObject& object, const ListColumn& column) {
+  if (column.internet != nullptr) return column.internet->value(object, column.internet->protocol);
   if (column.field) return Cp437ToUtf8Text(FieldValue(entry, *column.field));
   return entry.*column.attribute ? "Y" : "N";
 }
@@ -114,7 +121,10 @@ std::string ListAsCsv(const std::vector<BbsEntry>& entries) {
     out += "\r\n";
   };
   row([](const ListColumn& column) { return std::string(column.key); });
-  for (const BbsEntry& entry : entries) row([&entry](const ListColumn& column) { return ColumnText(entry, column); });
+  for (const BbsEntry& entry : entries) {
+    const EntryObject object = ObjectOf(entry);
+    row([&](const ListColumn& column) { return ColumnText(entry, object, column); });
+  }
   return out;
 }
 
@@ -122,11 +132,17 @@ std::string ListAsJson(const std::vector<BbsEntry>& entries) {
   nlohmann::ordered_json list = nlohmann::ordered_json::array();
   for (const BbsEntry& entry : entries) {
     nlohmann::ordered_json object = nlohmann::ordered_json::object();
+    const EntryObject whole = ObjectOf(entry);
     for (const ListColumn& column : kColumns) {
-      if (column.field)
+      if (column.internet != nullptr) {
+        // Only what the entry has: a list of old stays as it was.
+        if (std::string value = ColumnText(entry, whole, column); !value.empty())
+          object[std::string(column.key)] = std::move(value);
+      } else if (column.field) {
         object[std::string(column.key)] = Cp437ToUtf8Text(FieldValue(entry, *column.field));
-      else
+      } else {
         object[std::string(column.key)] = entry.*column.attribute;
+      }
     }
     list.push_back(std::move(object));
   }
@@ -151,15 +167,23 @@ std::string ListAsHtml(const std::vector<BbsEntry>& entries, std::string_view ti
   }
   out += "</tr></thead>\n<tbody>\n";
   for (const BbsEntry& entry : entries) {
+    const EntryObject object = ObjectOf(entry);
     out += "<tr>";
     for (const ListColumn& column : kColumns) {
       if (column.field == EntryField::Description2) continue;
       out += "<td>";
-      if (column.field == EntryField::Description1) {
+      if (column.internet != nullptr) {
+        const std::string value = ColumnText(entry, object, column);
+        const std::string link = column.internet->key == "telnet" ? TelnetLink(object) : std::string();
+        if (link.empty())
+          out += HtmlEscaped(value);
+        else
+          out += "<a href=\"" + HtmlEscaped(link) + "\">" + HtmlEscaped(value) + "</a>";
+      } else if (column.field == EntryField::Description1) {
         out += HtmlEscaped(Cp437ToUtf8Text(entry.Description1.view()));
         if (!entry.Description2.empty()) out += "<br>" + HtmlEscaped(Cp437ToUtf8Text(entry.Description2.view()));
       } else if (column.field) {
-        out += HtmlEscaped(ColumnText(entry, column));
+        out += HtmlEscaped(ColumnText(entry, object, column));
       } else {
         out += entry.*column.attribute ? "yes" : "no";
       }

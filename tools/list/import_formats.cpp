@@ -322,8 +322,21 @@ RowEntry EntryFromRow(const ImportRow& row) {
     }
     texts[found] = value;
   }
+  // The tail's values first: a board with an internet address needs no
+  // number, speed, software, location or sysop, and its number may be
+  // written as other lists write it.
+  EntryObject checked = EntryObject::object();
+  bool internet = false;
+  for (std::size_t i = 0; i < columns.size(); ++i) {
+    const InternetField* field = columns[i].internet;
+    if (field == nullptr || texts[i].empty()) continue;
+    if (std::string problem = field->store(checked, field->protocol, texts[i]); !problem.empty())
+      made.problems.push_back(std::string(field->label) + ": " + problem);
+    internet = internet || !field->protocol.empty();
+  }
   for (std::size_t i = 0; i < columns.size(); ++i) {
     const ListColumn& column = columns[i];
+    if (column.internet != nullptr) continue;
     if (!column.field) {
       if (!ReadAttribute(texts[i], made.entry.*column.attribute))
         made.problems.push_back(std::string(column.key) + " must be Y or N");
@@ -335,15 +348,35 @@ RowEntry EntryFromRow(const ImportRow& row) {
       made.problems.push_back(std::string(label) + " is not UTF-8 or holds a character code page 437 has no place for");
       continue;
     }
-    if (std::string problem = CheckEntryField(*column.field, *cp437); !problem.empty()) {
+    if (internet && column.field != EntryField::Name && cp437->empty()) continue;
+    std::string problem = CheckEntryField(*column.field, *cp437);
+    const bool free_number = internet && column.field == EntryField::PhoneNum && !StoredPhone(*cp437);
+    if (free_number) {
+      if (cp437->find_first_of(RefusedFieldCharacters()) != std::string::npos)
+        problem = std::string(label) + " cannot hold a double quote or a control character";
+      else if (cp437->size() > RuleOf(EntryField::PhoneNum).width)
+        problem = std::string(label) + " takes at most " + std::to_string(RuleOf(EntryField::PhoneNum).width) +
+                  " characters";
+      else
+        problem.clear();
+    }
+    if (!problem.empty()) {
       made.problems.push_back(problem);
       continue;
     }
-    if (column.field == EntryField::PhoneNum)
+    if (column.field == EntryField::PhoneNum && !free_number)
       made.entry.PhoneNum = *StoredPhone(*cp437);
     else
       SetFieldValue(made.entry, *column.field, *cp437);
   }
+  if (!made.problems.empty() || checked.empty()) return made;
+  // The checked values go into the whole entry, and from there to its tail.
+  EntryObject whole = EntryAsObject(made.entry);
+  for (std::size_t i = 0; i < columns.size(); ++i)
+    if (const InternetField* field = columns[i].internet; field != nullptr && !texts[i].empty())
+      field->store(whole, field->protocol, texts[i]);
+  made.entry = EntryFromObject(whole);
+  made.problems = EntryProblems(made.entry);
   return made;
 }
 

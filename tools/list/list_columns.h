@@ -8,6 +8,7 @@
 
 #include "app/bbs_list.h"
 #include "app/entry_rules.h"
+#include "tools/list/internet_fields.h"
 
 namespace vantrell {
 inline namespace tools_list {
@@ -18,9 +19,10 @@ struct ListColumn {
   std::optional<EntryField> field;  // a text column
   bool BbsEntry::*attribute;        // else one of the three attributes
   bool numeric;                     // sorted as a number on the page
+  const InternetField* internet = nullptr;  // else a value of the entry's tail
 };
 
-// Every column, in the order of the list file.
+// Every column: the list file's in its order, then the tail's.
 const std::vector<ListColumn>& ListColumns();
 
 }  // namespace tools_list

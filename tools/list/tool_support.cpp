@@ -10,6 +10,8 @@
 
 #include "app/entry_rules.h"
 #include "exchange/exchange_formats.h"
+#include "tools/list/internet_fields.h"
+#include "tools/list/verify_history.h"
 #include "platform/files.h"
 #include "platform/locks.h"
 #include "session/file_replacement.h"
@@ -252,6 +254,14 @@ std::string DescribeEntry(const BbsEntry& entry) {
   row("Pay", Letter(entry.Pay));
   row("CD-ROM", Letter(entry.CdRom));
   row("Message Networks", Letter(entry.MessageNetworks));
+  if (entry.Tail.empty()) return text;
+  // The tail's values beside the fields; its services come with their history.
+  const EntryObject object = EntryAsObject(entry);
+  for (const InternetField& field : InternetFields()) {
+    if (!field.protocol.empty()) continue;
+    if (std::string value = field.value(object, field.protocol); !value.empty())
+      text += std::string(field.label) + ":" + std::string(24 - field.label.size(), ' ') + Printable(value) + "\n";
+  }
   return text;
 }
 
