@@ -157,7 +157,6 @@ ExchangeReading ReadTbgCsv(std::string_view text) {
     reading.result.error = "not CSV at row " + std::to_string(reading.record + 1) + ": " +
                            csv_strerror(csv_error(&parser)) + " (a quote out of place?)";
   csv_free(&parser);
-  if (!reading.result.error.empty()) reading.result.rows.clear();
   if (reading.result.error.empty()) {
     bool named = false, addressed = false;
     for (auto field : reading.columns) {
@@ -167,6 +166,7 @@ ExchangeReading ReadTbgCsv(std::string_view text) {
     if (reading.record == 0 || !named || !addressed)
       reading.result.error = "no heading row with bbsName and TelnetAddress";
   }
+  if (!reading.result.error.empty()) reading.result.rows.clear();
   return reading.result;
 }
 
