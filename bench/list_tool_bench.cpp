@@ -18,9 +18,11 @@
 #include "app/bbs_list.h"
 #include "app/entry_rules.h"
 #include "bench/bench_support.h"
+#include "exchange/exchange_formats.h"
 #include "tools/list/duplicates.h"
 #include "tools/list/export_formats.h"
 #include "tools/list/import_formats.h"
+#include "exchange/entry_import.h"
 
 using namespace vantrell;
 
@@ -100,6 +102,49 @@ void WriteLargeInputs(const std::string& dir) {
   deep << std::string(10'000'000, '[') << std::string(10'000'000, ']');
 }
 
+// A bbslist.csv of n boards as the Telnet BBS Guide writes it.
+std::string GuideCsv(int n) {
+  std::string csv = "bbsName, bbsSysop, newLogin, TelnetAddress, bbsPort, sshPort, WebAddress, location, Modem, software\n";
+  for (int i = 1; i <= n; ++i) {
+    const std::string id = std::to_string(i);
+    csv += "Board " + id + ",Sysop " + id + ",NEW,bbs" + id + ".example.org," + std::to_string(2000 + i % 5000) +
+           (i % 10 == 0 ? ",22" : ",") + ",http://bbs" + id + ".example.org,\"Town " + id + ", ST, USA\",,\"Mystic\"\n";
+  }
+  return csv;
+}
+
+// Imports of the Guide's file (reading and the form's checks) and the
+// export of syncterm.lst from boards with telnet and SSH addresses.
+struct ExchangeFigures {
+  double guide_import, syncterm_export, syncterm_writer;
+  std::size_t syncterm_bytes;
+};
+ExchangeFigures MeasureExchange(int import_rows, int export_boards) {
+  const ExchangeFormat& guide = *FindExchangeFormat("tbg-csv");
+  const ExchangeFormat& syncterm = *FindExchangeFormat("syncterm");
+  const std::string csv = GuideCsv(import_rows);
+  std::size_t sink = 0;
+  ExchangeFigures f{};
+  f.guide_import = BestMs([&] {
+    for (const ExchangeRow& row : guide.read(csv).rows) sink += EntryForImport(row.object).problems.size();
+  });
+  // The list as the export finds it: each board's line with its tail.
+  std::string list;
+  for (const ExchangeRow& row : guide.read(GuideCsv(export_boards)).rows) list += FormatBbsLine(EntryForImport(row.object).entry);
+  const std::vector<BbsEntry> entries = ParseBbsList(list, BbsTable::kMaxEntries);
+  f.syncterm_export = BestMs([&] {
+    std::vector<EntryObject> objects;
+    objects.reserve(entries.size());
+    for (const BbsEntry& entry : entries) objects.push_back(EntryAsObject(entry));
+    f.syncterm_bytes = syncterm.write(objects, {"BBS list"}).size();
+  });
+  std::vector<EntryObject> objects;
+  for (const BbsEntry& entry : entries) objects.push_back(EntryAsObject(entry));
+  f.syncterm_writer = BestMs([&] { sink += syncterm.write(objects, {"BBS list"}).size(); });
+  kept_work = sink + f.syncterm_bytes;
+  return f;
+}
+
 }  // namespace
 
 int main() {
@@ -109,6 +154,13 @@ int main() {
       Format("%.1f / %.1f / %.1f ms", large.check, large.html, large.import), "grows linearly");
   Row("  reference: 10000 boards' figures times 3",
       Format("%.1f / %.1f / %.1f ms", small.check * 3, small.html * 3, small.import * 3), "");
+  const ExchangeFigures exchange = MeasureExchange(1000, 30000);
+  Row("Import of a 1,000-board bbslist.csv: reading and checks", Format("%.1f ms", exchange.guide_import),
+      "milliseconds");
+  Row("Export of syncterm.lst at 30,000 boards", Format("%.1f ms (%.0f KiB)", exchange.syncterm_export,
+                                                       static_cast<double>(exchange.syncterm_bytes) / 1024),
+      "milliseconds");
+  Row("  of which the writer alone (entries read)", Format("%.1f ms", exchange.syncterm_writer), "");
 
   char scratch[] = "/tmp/vantrell-bench-import-XXXXXX";
   if (mkdtemp(scratch) == nullptr) return 1;

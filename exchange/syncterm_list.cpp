@@ -206,9 +206,10 @@ std::string WriteSynctermList(const std::vector<EntryObject>& entries, const Exc
   char line[64];
   for (const EntryObject& entry : entries) {
     std::vector<ServiceEntry> services;
+    const std::vector<ServiceEntry> all = ServiceEntries(entry);
     for (std::string_view protocol : kWrittenProtocols)
-      for (ServiceEntry& service : ServiceEntries(entry))
-        if (service.protocol == protocol) services.push_back(std::move(service));
+      for (const ServiceEntry& service : all)
+        if (service.protocol == protocol) services.push_back(service);
     const std::string name = FileText(TextAt(entry, "name"), kNameBytes);
     for (std::size_t i = 0; i < services.size(); ++i) {
       const ServiceEntry& service = services[i];
