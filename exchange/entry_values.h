@@ -48,6 +48,11 @@ void AddService(EntryObject& object, std::string_view protocol, std::string_view
 
 // Text with blanks (space, tab, CR, LF, FF, VT) trimmed from both ends.
 std::string_view Trimmed(std::string_view text);
+// Text made safe between tags and inside quoted attribute values of XML
+// and HTML alike: & < > " ' as references, tab and line ends as character
+// references, the other control characters (which XML has no place for)
+// left out.
+std::string MarkupEscaped(std::string_view text);
 // True when text is valid UTF-8.
 bool IsUtf8(std::string_view text);
 

@@ -42,26 +42,6 @@ std::string_view PhonebookName(std::string_view protocol) {
   return {};
 }
 
-// Text for a double-quoted attribute value.
-std::string Escaped(std::string_view text) {
-  std::string out;
-  for (char c : text) {
-    switch (c) {
-      case '&': out += "&amp;"; break;
-      case '<': out += "&lt;"; break;
-      case '>': out += "&gt;"; break;
-      case '"': out += "&quot;"; break;
-      case '\t': out += "&#9;"; break;
-      case '\n': out += "&#10;"; break;
-      case '\r': out += "&#13;"; break;
-      default:
-        // XML 1.0 has no place for the other control characters.
-        if (static_cast<unsigned char>(c) >= 0x20) out += c;
-    }
-  }
-  return out;
-}
-
 // Each & that begins no reference written as &amp;, as the Guide meant it.
 std::string WithBareAmpersandsEscaped(std::string_view text) {
   static const std::regex reference(R"(^&(amp|lt|gt|quot|apos|#[0-9]+|#x[0-9A-Fa-f]+);)");
@@ -167,7 +147,7 @@ std::string WriteTbgXml(const std::vector<EntryObject>& entries, const ExchangeW
       out += "        <BBS";
       for (std::size_t i = 0; i < std::size(kAttributes); ++i) {
         const std::string value = i < std::size(values) ? values[i] : std::string(kAttributes[i].fixed);
-        out += " " + std::string(kAttributes[i].name) + "=\"" + Escaped(value) + "\"";
+        out += " " + std::string(kAttributes[i].name) + "=\"" + MarkupEscaped(value) + "\"";
       }
       out += " />\n";
     }

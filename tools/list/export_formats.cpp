@@ -2,6 +2,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "exchange/entry_values.h"
 #include "session/cp437_text.h"
 #include "tools/list/list_columns.h"
 
@@ -93,21 +94,7 @@ constexpr std::string_view kScript = R"js(
 
 }  // namespace
 
-std::string HtmlEscaped(std::string_view text) {
-  std::string out;
-  out.reserve(text.size());
-  for (char c : text) {
-    switch (c) {
-      case '&': out += "&amp;"; break;
-      case '<': out += "&lt;"; break;
-      case '>': out += "&gt;"; break;
-      case '"': out += "&quot;"; break;
-      case '\'': out += "&#39;"; break;
-      default: out += c;
-    }
-  }
-  return out;
-}
+std::string HtmlEscaped(std::string_view text) { return MarkupEscaped(text); }
 
 std::string ListAsCsv(const std::vector<BbsEntry>& entries) {
   std::string out;
