@@ -43,7 +43,8 @@ bool IsModem(const EntryObject& service) {
 // The speed field as the modem service's max_rate: a number when it is
 // digits only (as the other lists keep it), else the text itself.
 EntryObject RateOf(std::string_view speed) {
-  bool digits = !speed.empty() && speed.size() <= 9;
+  // A leading zero would not come back from the number ("00" is not "0").
+  bool digits = !speed.empty() && speed.size() <= 9 && (speed.size() == 1 || speed.front() != '0');
   for (char c : speed) digits = digits && c >= '0' && c <= '9';
   if (digits) return std::stol(std::string(speed));
   return Utf8(speed);
@@ -90,8 +91,8 @@ EntryObject FieldsObject(const BbsEntry& e) {
 }
 
 // The tail's sysop list with its first name kept where it mirrors the field.
-EntryObject MergedSysops(const EntryObject& tail, std::string_view field) {
-  EntryObject list = tail.is_array() ? tail : EntryObject::array();
+EntryObject MergedSysops(EntryObject tail, std::string_view field) {
+  EntryObject list = tail.is_array() ? std::move(tail) : EntryObject::array();
   const bool first_mirrors =
       !list.empty() && list[0].is_object() && Mirrors(list[0].value("name", EntryObject()), field,
                                                       decltype(BbsEntry::Sysop)::kMax);
@@ -108,8 +109,8 @@ EntryObject MergedSysops(const EntryObject& tail, std::string_view field) {
 
 // The tail's description lines with the first two kept where they mirror
 // the fields.
-EntryObject MergedDescription(const EntryObject& tail, const BbsEntry& e) {
-  EntryObject lines = tail.is_array() ? tail : EntryObject::array();
+EntryObject MergedDescription(EntryObject tail, const BbsEntry& e) {
+  EntryObject lines = tail.is_array() ? std::move(tail) : EntryObject::array();
   const std::string_view fields[] = {e.Description1.view(), e.Description2.view()};
   const std::size_t needed = !fields[1].empty() ? 2 : !fields[0].empty() ? 1 : 0;
   while (lines.size() < needed) lines.push_back("");
@@ -122,8 +123,8 @@ EntryObject MergedDescription(const EntryObject& tail, const BbsEntry& e) {
 
 // The tail's services with the first modem one kept where it mirrors the
 // number and speed fields.
-EntryObject MergedServices(const EntryObject& tail, const BbsEntry& e) {
-  EntryObject services = tail.is_array() ? tail : EntryObject::array();
+EntryObject MergedServices(EntryObject tail, const BbsEntry& e) {
+  EntryObject services = tail.is_array() ? std::move(tail) : EntryObject::array();
   std::size_t modem = 0;
   while (modem < services.size() && !IsModem(services[modem])) ++modem;
   const bool fields_hold_one = !e.PhoneNum.empty() || !e.Speed.empty();
@@ -214,35 +215,35 @@ std::string TailProblem(std::string_view tail) {
 }
 
 EntryObject EntryAsObject(const BbsEntry& e) {
-  const EntryObject tail = TailObject(e);
-  EntryObject o = FieldsObject(e);
-  if (tail.empty()) return o;
+  EntryObject tail = TailObject(e);
+  if (tail.empty()) return FieldsObject(e);
   EntryObject merged = EntryObject::object();
-  auto from_tail = [&tail](std::string_view key) {
+  // Each of the tail's values is used once: taken out, not copied.
+  auto take = [&tail](std::string_view key) {
     auto found = tail.find(key);
-    return found == tail.end() ? EntryObject() : *found;
+    return found == tail.end() ? EntryObject() : std::move(*found);
   };
   // The keys in the schema's order, each the field or the tail's longer value.
-  auto text_key = [&](std::string_view key, std::string_view field, std::size_t width) {
-    EntryObject value = from_tail(key);
-    if (Mirrors(value, field, width) && (!field.empty() || key == "name"))
-      merged[std::string(key)] = value;
-    else if (o.contains(key))
-      merged[std::string(key)] = o[std::string(key)];
+  auto text_key = [&](const char* key, std::string_view field, std::size_t width) {
+    EntryObject value = take(key);
+    if (Mirrors(value, field, width) && (!field.empty() || key == std::string_view("name")))
+      merged[key] = std::move(value);
+    else if (!field.empty() || key == std::string_view("name"))
+      merged[key] = Utf8(field);
   };
   text_key("name", e.Name, decltype(BbsEntry::Name)::kMax);
-  if (EntryObject sysops = MergedSysops(from_tail("sysop"), e.Sysop); !sysops.empty()) merged["sysop"] = sysops;
-  if (EntryObject services = MergedServices(from_tail("service"), e); !services.empty())
-    merged["service"] = services;
+  if (EntryObject sysops = MergedSysops(take("sysop"), e.Sysop); !sysops.empty()) merged["sysop"] = std::move(sysops);
+  if (EntryObject services = MergedServices(take("service"), e); !services.empty())
+    merged["service"] = std::move(services);
   text_key("location", e.Location, decltype(BbsEntry::Location)::kMax);
   text_key("software", e.Software, decltype(BbsEntry::Software)::kMax);
-  if (EntryObject lines = MergedDescription(from_tail("description"), e); !lines.empty())
-    merged["description"] = lines;
-  merged["pay"] = o["pay"];
-  merged["cd_rom"] = o["cd_rom"];
-  merged["message_networks"] = o["message_networks"];
-  for (const auto& [key, value] : tail.items())
-    if (!IsFieldKey(key)) merged[key] = value;
+  if (EntryObject lines = MergedDescription(take("description"), e); !lines.empty())
+    merged["description"] = std::move(lines);
+  merged["pay"] = e.Pay;
+  merged["cd_rom"] = e.CdRom;
+  merged["message_networks"] = e.MessageNetworks;
+  for (auto item = tail.begin(); item != tail.end(); ++item)
+    if (!IsFieldKey(item.key())) merged[item.key()] = std::move(*item);
   return merged;
 }
 

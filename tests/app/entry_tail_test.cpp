@@ -81,6 +81,9 @@ TEST(EntryTail, AFieldAnOlderProgramChangedWinsOverTheTail) {
   EXPECT_EQ(object["service"][0]["max_rate"], 2400);
   EXPECT_EQ(object["description"], Parsed(R"(["a","New second line","c","d","e"])"));
   EXPECT_EQ(object["software"], "Synchronet");
+  // A speed the number would not give back stays text.
+  entry.Speed = "00";
+  EXPECT_EQ(EntryFromObject(EntryAsObject(entry)).Speed, "00");
 }
 
 TEST(EntryTail, ABadOrNewerTailIsKeptAndNeverRead) {
