@@ -147,7 +147,11 @@ std::string WriteTbgXml(const std::vector<EntryObject>& entries, const ExchangeW
       out += "        <BBS";
       for (std::size_t i = 0; i < std::size(kAttributes); ++i) {
         const std::string value = i < std::size(values) ? values[i] : std::string(kAttributes[i].fixed);
-        out += " " + std::string(kAttributes[i].name) + "=\"" + MarkupEscaped(value) + "\"";
+        out += ' ';
+        out += kAttributes[i].name;
+        out += "=\"";
+        out += MarkupEscaped(value);
+        out += '"';
       }
       out += " />\n";
     }
