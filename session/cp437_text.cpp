@@ -32,9 +32,10 @@ std::size_t SequenceLength(unsigned char lead) {
   return 0;
 }
 
-}  // namespace
-
-std::optional<std::string> Utf8ToCp437Text(std::string_view utf8) {
+// The one walk over a UTF-8 text: each character as its code page 437 byte,
+// or as stand_in when it has none (a malformed sequence stands in for its
+// lead byte only); without a stand-in such a character ends the walk.
+std::optional<std::string> Walk(std::string_view utf8, std::optional<char> stand_in) {
   std::string cp437;
   cp437.reserve(utf8.size());
   for (std::size_t i = 0; i < utf8.size();) {
@@ -46,37 +47,26 @@ std::optional<std::string> Utf8ToCp437Text(std::string_view utf8) {
       continue;
     }
     std::size_t length = SequenceLength(lead);
-    if (length == 0 || i + length > utf8.size()) return std::nullopt;
+    if (length == 0 || i + length > utf8.size()) {
+      if (!stand_in) return std::nullopt;
+      cp437 += *stand_in;
+      ++i;
+      continue;
+    }
     // A sequence the table does not hold, well formed or not, has no byte.
     auto found = GlyphBytes().find(utf8.substr(i, length));
-    if (found == GlyphBytes().end()) return std::nullopt;
-    cp437 += static_cast<char>(found->second);
+    if (found == GlyphBytes().end() && !stand_in) return std::nullopt;
+    cp437 += found == GlyphBytes().end() ? *stand_in : static_cast<char>(found->second);
     i += length;
   }
   return cp437;
 }
 
-std::string Utf8ToCp437Lossy(std::string_view utf8) {
-  std::string cp437;
-  cp437.reserve(utf8.size());
-  for (std::size_t i = 0; i < utf8.size();) {
-    auto lead = static_cast<unsigned char>(utf8[i]);
-    if (lead < 0x80) {
-      cp437 += utf8[i++];
-      continue;
-    }
-    std::size_t length = SequenceLength(lead);
-    if (length == 0 || i + length > utf8.size()) {
-      cp437 += '?';
-      ++i;
-      continue;
-    }
-    auto found = GlyphBytes().find(utf8.substr(i, length));
-    cp437 += found == GlyphBytes().end() ? '?' : static_cast<char>(found->second);
-    i += length;
-  }
-  return cp437;
-}
+}  // namespace
+
+std::optional<std::string> Utf8ToCp437Text(std::string_view utf8) { return Walk(utf8, std::nullopt); }
+
+std::string Utf8ToCp437Lossy(std::string_view utf8) { return *Walk(utf8, '?'); }
 
 }  // namespace session
 }  // namespace vantrell
