@@ -97,6 +97,13 @@ TEST(ListEdit, InternetAddressesAndTheTailsValuesAreSetShownRemovedAndChecked) {
             std::string::npos)
       << check.out;
 
+  // A year too long for any number is refused, not summed.
+  for (const char* year : {"99999999999", "1969", "19x4"}) {
+    ToolRun refused = RunListTool(dir, {"edit", "3", "--since", year});
+    EXPECT_NE(refused.status, 0) << year;
+    EXPECT_NE(refused.err.find("Since must be a year from 1970"), std::string::npos) << refused.err;
+  }
+
   // Removing the address takes the service away and keeps the rest.
   ASSERT_EQ(RunListTool(dir, {"edit", "3", "--no-telnet", "--web", ""}).status, 0);
   EXPECT_EQ(ParseBbsList(*dir.Read("VANTRELL.DAT"), 10)[2], MadeUpBoard("Blue Heron", "555-615-3309"));

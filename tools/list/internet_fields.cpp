@@ -70,11 +70,13 @@ std::string StoreSince(EntryObject& object, std::string_view, std::string_view t
   }
   const auto today = std::chrono::year_month_day(std::chrono::floor<std::chrono::days>(std::chrono::system_clock::now()));
   const int this_year = static_cast<int>(today.year());
+  // Four digits or nothing: a longer text is never summed, so it cannot
+  // run past the number's range.
   int year = 0;
   bool digits = text.size() == 4;
-  for (char c : text) {
-    digits = digits && c >= '0' && c <= '9';
-    year = year * 10 + (c - '0');
+  for (std::size_t i = 0; digits && i < text.size(); ++i) {
+    digits = text[i] >= '0' && text[i] <= '9';
+    year = year * 10 + (text[i] - '0');
   }
   if (!digits || year < 1970 || year > this_year)
     return "Since must be a year from 1970 to " + std::to_string(this_year) + ", as 1994";
