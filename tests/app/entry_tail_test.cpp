@@ -9,20 +9,12 @@
 
 #include "app/entry_rules.h"
 #include "app/list_settings.h"
+#include "tests/support/original_layout.h"
 
 using namespace vantrell;
 
 namespace {
 
-// The nine fields as a reader of the original layout takes them: each field
-// between its quotes, in file order, up to the `";` that ends the line.
-std::vector<std::string> OriginalLayoutFields(const std::string& line) {
-  static const std::regex layout(
-      R"re(^"([^"]*)","([^"]*)","([^"]*)","([^"]*)","([^"]*)","([^"]*)","([YN]{3})","([^"]*)","([^"]*)";)re");
-  std::smatch match;
-  if (!std::regex_search(line, match, layout)) return {};
-  return {match.begin() + 1, match.end()};
-}
 
 EntryObject Parsed(const char* json) { return EntryObject::parse(json); }
 

@@ -14,6 +14,7 @@
 #include "app/entry_tail.h"
 #include "tests/support/door_fixtures.h"
 #include "tests/support/door_process.h"
+#include "tests/support/original_layout.h"
 #include "tests/tools/list_tool_fixture.h"
 
 using namespace vantrell;
@@ -21,15 +22,6 @@ using namespace vantrell;
 namespace e2e {
 namespace {
 
-// The nine fields as a reader of the original layout takes them, up to the
-// `";` that ends them; empty when the line does not begin so.
-std::vector<std::string> OriginalLayoutFields(const std::string& line) {
-  static const std::regex layout(
-      R"re(^"([^"]*)","([^"]*)","([^"]*)","([^"]*)","([^"]*)","([^"]*)","([YN]{3})","([^"]*)","([^"]*)";)re");
-  std::smatch match;
-  if (!std::regex_search(line, match, layout)) return {};
-  return {match.begin() + 1, match.end()};
-}
 
 std::vector<std::string> Lines(const std::string& file) {
   std::vector<std::string> lines;
