@@ -157,7 +157,7 @@ int ShowCommand(int argc, char** argv, const ToolStreams& io) {
 int RemoveCommand(int argc, char** argv, const ToolStreams& io) {
   CommandLine line = ReadCommandLine(argc, argv, kRemoveOptions);
   if (line.help) {
-    io.out << HelpText("remove N... [--publish --area SPEC]",
+    io.out << HelpText("remove N... [--publish --area AREA]",
                        "Removes the entries with these numbers on the door's list; with --publish an SBL-Remove\n"
                        "message for each local one goes to the echo area, so other systems remove it too.",
                        kRemoveOptions);

@@ -125,7 +125,7 @@ int ReadDays(const CommandLine& line) {
 int PublishCommand(int argc, char** argv, const ToolStreams& io) {
   CommandLine line = ReadCommandLine(argc, argv, kPublishOptions);
   if (line.help) {
-    io.out << HelpText("publish --area SPEC [--days N] [--all] [--force]",
+    io.out << HelpText("publish --area AREA [--days N] [--all] [--force]",
                        "Posts an SBL message for each local entry created, changed or verified since its last\n"
                        "message, when that message is at least --days old, into the echo area the list travels\n"
                        "in; each entry's export stamp is kept in its tail.",
@@ -180,7 +180,7 @@ int PublishCommand(int argc, char** argv, const ToolStreams& io) {
     });
   }
   if (!failure.empty()) throw ToolFailure{failure};
-  io.out << "published " << sent.size() << (sent.size() == 1 ? " entry" : " entries") << " into " << area.spec;
+  io.out << "published " << sent.size() << (sent.size() == 1 ? " entry" : " entries") << " into " << area.written;
   if (refused > 0) io.out << "; " << refused << " not published";
   io.out << "\n";
   return refused > 0 ? kExitProblems : kExitOk;

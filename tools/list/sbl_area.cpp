@@ -83,12 +83,12 @@ bool SameName(std::string_view a, std::string_view b) {
   return true;
 }
 
-SblArea ReadSblArea(std::string_view spec) {
+SblArea ReadSblArea(std::string_view written) {
   SblArea sbl;
-  sbl.spec = std::string(spec);
+  sbl.written = std::string(written);
   for (const JamForm& form : kJamForms) {
-    if (spec.size() <= form.prefix.size() || !SameName(spec.substr(0, form.prefix.size()), form.prefix)) continue;
-    std::string_view path = spec.substr(form.prefix.size());
+    if (written.size() <= form.prefix.size() || !SameName(written.substr(0, form.prefix.size()), form.prefix)) continue;
+    std::string_view path = written.substr(form.prefix.size());
     sbl.area.setting.kind = MsgBaseKind::Jam;
     // The list travels as echomail whichever form names the area.
     sbl.area.setting.echoed = true;
@@ -99,13 +99,13 @@ SblArea ReadSblArea(std::string_view spec) {
     sbl.stamp_name = LastComponent(path);
     return sbl;
   }
-  const std::size_t colon = spec.rfind(':');
+  const std::size_t colon = written.rfind(':');
   unsigned board = 0;
   if (colon != std::string_view::npos && colon > 0) {
-    const std::string_view digits = spec.substr(colon + 1);
+    const std::string_view digits = written.substr(colon + 1);
     const auto [end, error] = std::from_chars(digits.data(), digits.data() + digits.size(), board);
     if (error == std::errc{} && end == digits.data() + digits.size() && board >= 1 && board <= 200) {
-      sbl.area.path = std::string(spec.substr(0, colon));
+      sbl.area.path = std::string(written.substr(0, colon));
       if (sbl.area.path.back() != '/') sbl.area.path += '/';
       sbl.area.board = static_cast<std::uint8_t>(board);
       sbl.area.hudson_echomail = true;
@@ -113,15 +113,15 @@ SblArea ReadSblArea(std::string_view spec) {
       return sbl;
     }
   }
-  throw UsageError("--area " + std::string(spec) +
+  throw UsageError("--area " + std::string(written) +
                    ": name a JAM area (jam:PATH, jamecho:PATH, '+' after the colon to create it) or a Hudson "
                    "board (DIRECTORY:BOARD, 1 to 200)");
 }
 
 SblArea SblAreaOf(const CommandLine& line, std::string_view command) {
-  std::optional<std::string> spec = line.Value("area");
-  if (!spec) throw UsageError(std::string(command) + ": which message area? (--area jam:PATH or DIRECTORY:BOARD)");
-  return ReadSblArea(*spec);
+  std::optional<std::string> written = line.Value("area");
+  if (!written) throw UsageError(std::string(command) + ": which message area? (--area jam:PATH or DIRECTORY:BOARD)");
+  return ReadSblArea(*written);
 }
 
 std::string PostSbl(const SblPost& post, const SblArea& area, std::string_view address, std::string_view list_file) {
@@ -159,14 +159,14 @@ MessageBatch ReadSblMessages(const SblArea& area, std::uint32_t after, std::size
 
 std::uint32_t ReadSblPointer(std::string_view list_file, const SblArea& area) {
   const EntryObject pointers = ReadPointers(list_file);
-  auto found = pointers.find(area.spec);
+  auto found = pointers.find(area.written);
   if (found == pointers.end() || !found->is_number_unsigned()) return 0;
   return found->get<std::uint32_t>();
 }
 
 void WriteSblPointer(std::string_view list_file, const SblArea& area, std::uint32_t pointer) {
   EntryObject pointers = ReadPointers(list_file);
-  pointers[area.spec] = pointer;
+  pointers[area.written] = pointer;
   const std::string text = pointers.dump(1, ' ', true) + "\n";
   WriteWholeOutput(PointerPath(list_file), text);
 }

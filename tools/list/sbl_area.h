@@ -19,7 +19,7 @@ namespace vantrell {
 inline namespace tools_list {
 
 struct SblArea {
-  std::string spec;  // as written, the pointer's key
+  std::string written;  // as written, the pointer's key
   MessageArea area;
   // The area's name as the export stamp's `to` keeps it: the base's last
   // path component, and a Hudson board's number.
@@ -27,7 +27,7 @@ struct SblArea {
 };
 
 // The area a --area value names; UsageError for anything else.
-SblArea ReadSblArea(std::string_view spec);
+SblArea ReadSblArea(std::string_view written);
 // The --area value of the command line; UsageError when it has none.
 SblArea SblAreaOf(const CommandLine& line, std::string_view command);
 

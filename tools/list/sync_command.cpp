@@ -141,7 +141,7 @@ void PrintTaken(std::ostream& out, const Taken& taken) {
 int SyncCommand(int argc, char** argv, const ToolStreams& io) {
   CommandLine line = ReadCommandLine(argc, argv, kSyncOptions);
   if (line.help) {
-    io.out << HelpText("sync --area SPEC [--json]",
+    io.out << HelpText("sync --area AREA [--json]",
                        "Takes in the SBL and SBL-Remove messages other systems sent into the area since the\n"
                        "last sync: new boards added, updates and removals from each board's creator at its\n"
                        "address; what is refused is listed with the reason.",
@@ -204,7 +204,7 @@ int SyncCommand(int argc, char** argv, const ToolStreams& io) {
   std::size_t counts[4] = {};
   for (const Taken& one : taken) ++counts[static_cast<int>(one.outcome)];
   if (line.Has("json")) {
-    nlohmann::ordered_json out = {{"area", area.spec}, {"pointer", highest}, {"read", messages.size() + local},
+    nlohmann::ordered_json out = {{"area", area.written}, {"pointer", highest}, {"read", messages.size() + local},
                                   {"own", local}};
     for (std::string_view name : kOutcomeNames) out[std::string(name)] = nlohmann::ordered_json::array();
     for (const Taken& one : taken) {
@@ -218,11 +218,11 @@ int SyncCommand(int argc, char** argv, const ToolStreams& io) {
     io.out << out.dump(1, ' ', false, nlohmann::ordered_json::error_handler_t::replace) << "\n";
   } else {
     for (const Taken& one : taken) PrintTaken(io.out, one);
-    io.out << "sync " << area.spec << ": " << counts[0] << " added, " << counts[1] << " updated, " << counts[2]
+    io.out << "sync " << area.written << ": " << counts[0] << " added, " << counts[1] << " updated, " << counts[2]
            << " removed, " << counts[3] << " refused; " << local << " of this system's own passed by; pointer "
            << highest << "\n";
   }
-  for (const std::string& problem : problems) io.err << "vantrell-list: " << area.spec << ": " << problem << "\n";
+  for (const std::string& problem : problems) io.err << "vantrell-list: " << area.written << ": " << problem << "\n";
   if (!error.empty()) throw ToolFailure{"sync: " + error};
   return kExitOk;
 }
